@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "text/DataBuffer.h"
+
+// EncodingConvert: a short-lived converter between Windows code pages; make
+// one on the stack for each conversion.
+class EncodingConvert {
+public:
+    EncodingConvert();
+    virtual ~EncodingConvert();
+
+    // convert appends the converted bytes to |out|. True when every character
+    // reached the output; false when some were left out or a code page cannot
+    // be converted at all.
+    bool convert(int fromCodePage, int toCodePage, const void* bytes, uint32_t count, DataBuffer& out);
+    // convertByName: codePageFromName, then convert; false with nothing
+    // appended for an unknown name.
+    bool convertByName(const char* fromName, int toCodePage, const void* bytes, uint32_t count,
+                       DataBuffer& out);
+
+private:
+    int m_from = 0;
+    int m_to = 0;
+};

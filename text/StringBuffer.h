@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+
+#include "text/PelmoraObject.h"
+
+class DataBuffer;
+
+// StringBuffer: a growable zero-terminated 8-bit string. getString never
+// returns null. An enlargement that cannot allocate drops the append.
+class StringBuffer : public PelmoraObject {
+public:
+    StringBuffer();
+    explicit StringBuffer(const char* s);
+    StringBuffer(const StringBuffer& other);
+    StringBuffer(const void* bytes, int count, int step);
+    explicit StringBuffer(int step);
+    ~StringBuffer() override;
+    StringBuffer& operator=(const StringBuffer& other);
+
+    const char* getString() const { return m_data; }
+    int getSize() const { return m_length; }
+    char* charAt(int index) const { return m_data + index; }
+    int getCapacity() const { return m_capacity; }
+
+    void clear();
+    void append(const char* s);
+    void append(const void* bytes, int count);
+    void append(const StringBuffer& other);
+    void appendChar(char c);
+    void appendCharN(char c, int n);
+    void prepend(const char* s);
+    void setString(const char* s);
+    void setString(const StringBuffer& other);
+    void takeFrom(DataBuffer& db);
+    char* releaseString(int* outLength);
+    [[nodiscard]] bool ensureExtra(int n);
+    void minimizeMemory();
+    void trim();
+    void removeChar(char c);
+    void removeCharFrom(char c, int start);
+    void replaceChar(char oldByte, char newByte);
+    int replaceAll(const char* find, const char* replacement);
+    void removeChunk(int start, int count);
+    void toLowerCase();
+    void encodeXmlSpecial();
+    void normalizeCrlf();
+    void keepXmlNameChars();
+    bool equals(const char* s) const;
+    bool equalsIgnoreCase(const char* s) const;
+    bool containsIgnoreCase(const char* s) const;
+    bool endsWith(const char* s) const;
+    void appendErrorText(uint32_t code);
+    void appendLastErrorText();
+    bool isValid() const { return m_check == 0xAA; }
+
+    // Hex decoding; appends to |out|.
+    void hexDecode(DataBuffer& out) const;
+    // secureClear overwrites the characters before emptying.
+    void secureClear();
+
+private:
+    bool enlarge(int n, int extraForTerminator);
+    void check() const;
+    void freeStorage();
+
+    uint8_t m_check;
+    char* m_data;
+    int m_capacity;
+    int m_length;
+    int m_step;
+};
