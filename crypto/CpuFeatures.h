@@ -1,0 +1,25 @@
+#pragma once
+
+// CpuFeatures: the instruction-set extensions the digest code can use,
+// detected once per process. On other architectures every flag is false.
+struct CpuFeatures {
+    bool ssse3 = false;
+    bool sse41 = false;
+    bool avx = false;
+    bool avx2 = false;
+    bool bmi2 = false;
+    bool shaNi = false;
+};
+
+const CpuFeatures& cpuFeatures();
+
+// hashSetPortableOnly makes every digest use its portable code (true) or the
+// fastest code the processor supports (false, the default). For tests and
+// benchmarks; it affects the whole process.
+void hashSetPortableOnly(bool portableOnly);
+bool hashPortableOnly();
+
+// Which accelerated block functions are in use right now (false when forced
+// portable or not supported).
+bool hashUseShaNi();
+bool hashUseSha512Avx2();
