@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+
+namespace platform {
+
+// systemRandom fills |count| bytes at |out| from the operating system's
+// cryptographic generator (Linux: getrandom; Windows: BCryptGenRandom).
+// Thread-safe. Returns false when the system source fails; the content of
+// |out| is then unspecified and must not be used. count = 0 succeeds.
+[[nodiscard]] bool systemRandom(void* out, size_t count);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+#include "crypto/MpInt.h"
+
+// Padding selectors shared by the RSA engine.
+constexpr int RsaPadV15 = 1;   // PKCS #1 v1.5 (encryption type 2, signatures type 1)
+constexpr int RsaPadOaep = 2;  // OAEP, encryption only
+constexpr int RsaPadPss = 3;   // PSS, signatures only
+
+// Key choice ("which") and key record type.
+constexpr int RsaKeyPublic = 0;
+constexpr int RsaKeyPrivate = 1;
+
+// RsaKey: the key record. A new record is a public key whose values are all
+// zero (modulus bit length 0 = no key loaded). Fields are overwritten one by
+// one by the XML reader and key generation; nothing clears the record as a
+// whole. Every integer wipes its digits when released, so copies and the
+// record itself leave no key material in freed memory.
+//
+// The private operation uses p, q, dP, dQ and qP; d is carried for export
+// only.
+struct RsaKey {
+    int32_t type = RsaKeyPublic;  // RsaKeyPrivate when the private values are present
+    pm::mp_int e;                 // public exponent    (XML "Exponent")
+    pm::mp_int d;                 // private exponent   ("D")
+    pm::mp_int N;                 // modulus            ("Modulus")
+    pm::mp_int p;                 // first prime        ("P")
+    pm::mp_int q;                 // second prime       ("Q")
+    pm::mp_int qP;                // q^-1 mod p         ("InverseQ")
+    pm::mp_int dP;                // d mod (p - 1)      ("DP")
+    pm::mp_int dQ;                // d mod (q - 1)      ("DQ")
+};
