@@ -34,4 +34,6 @@ void ClsRsa::put_Charset(XString& name) {
     m_charset.setByName(cleaned.getString());
 }
 
+int32_t ClsRsa::get_NumBits() const { return mp_count_bits(&m_key.N); }
+
 void ClsRsa::get_Version(XString& out) { out.setAnsi(kVersion); }

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "component/ClsBase.h"
+#include "rsa/RsaKey.h"
 #include "text/Charset.h"
 #include "text/ClsEncode.h"
 #include "text/XString.h"
@@ -38,6 +41,9 @@ public:
     void get_Charset(XString& out);
     void put_Charset(XString& name);
 
+    // get_NumBits: the bit length of the key's modulus; 0 while no key is held.
+    int32_t get_NumBits() const;
+
     // get_Version: the component's version, "3.1.0".
     void get_Version(XString& out);
 
@@ -47,5 +53,6 @@ private:
     bool m_oaepPadding;
     bool m_littleEndian;
     XString m_encodingMode;
+    RsaKey m_key;
     Charset m_charset;
 };

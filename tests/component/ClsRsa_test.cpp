@@ -45,6 +45,7 @@ TEST_F(ClsRsaTest, NewObjectHasTheDefaults) {
     EXPECT_FALSE(rsa.get_OaepPadding());
     EXPECT_TRUE(rsa.get_LittleEndian());
     EXPECT_EQ(rsa.platformCode(), 0);
+    EXPECT_EQ(rsa.get_NumBits(), 0);
     XString s;
     rsa.get_EncodingMode(s);
     EXPECT_STREQ(s.getAnsi(), "base64");

@@ -11,6 +11,7 @@ void showSettings(ClsRsa& rsa) {
     XString s;
     rsa.get_Version(s);
     std::printf("Version       %s\n", s.getUtf8());
+    std::printf("NumBits       %d\n", static_cast<int>(rsa.get_NumBits()));
     std::printf("OaepPadding   %d\n", rsa.get_OaepPadding() ? 1 : 0);
     std::printf("LittleEndian  %d\n", rsa.get_LittleEndian() ? 1 : 0);
     rsa.get_EncodingMode(s);
