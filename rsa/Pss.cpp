@@ -1,0 +1,140 @@
+#include "rsa/Pss.h"
+
+#include <cstring>
+
+#include "crypto/HashRegistry.h"
+#include "crypto/PelmoraRand.h"
+#include "log/LogBase.h"
+#include "rsa/Mgf1.h"
+#include "rsa/SecretBuffer.h"
+
+namespace {
+int64_t blockLength(int modulusBits) { return modulusBits <= 0 ? 0 : (static_cast<int64_t>(modulusBits) + 7) / 8; }
+
+// The first byte keeps only the bits below the modulus's top bit (all of
+// them cleared when the bit length is 8n + 1).
+unsigned char topByteMask(int64_t k, int modulusBits) {
+    const int64_t shift = 8 * k - modulusBits + 1;
+    return shift >= 8 ? 0 : static_cast<unsigned char>(0xFF >> shift);
+}
+
+// hashOfPrime computes H(00 x 8 || mHash || salt) into |out|.
+bool hashOfPrime(const unsigned char* mHash, uint32_t mHashLen, const unsigned char* salt, uint32_t saltLen,
+                 int32_t hashId, DataBuffer& out) {
+    DataBuffer m;
+    if (!m.ensureCapacity(8 + mHashLen + saltLen)) return false;
+    for (int i = 0; i < 8; ++i) m.appendByte(0x00);
+    m.append(mHash, mHashLen);
+    m.append(salt, saltLen);
+    return hashDigest(m.getData(), m.getSize(), hashId, out);
+}
+
+void logSizes(LogBase& log, int saltLen, int64_t k, int64_t hLen) {
+    log.LogDataLong("SaltLen", saltLen);
+    log.LogDataLong("ModulusLen", static_cast<int32_t>(k));
+    log.LogDataLong("HashLen", static_cast<int32_t>(hLen));
+}
+}  // namespace
+
+bool PKCS1_encodePss(const unsigned char* mHash, uint32_t mHashLen, int saltLen, int32_t hashId,
+                     int modulusBits, DataBuffer& out, LogBase& log) {
+    out.clear();
+    if (mHash == nullptr || mHashLen == 0) {
+        log.LogError("Null or zero-length input to PSS encoder");
+        return false;
+    }
+    const int64_t hLen = hashDigestSize(hashId);
+    const int64_t emLen = blockLength(modulusBits);
+    if (saltLen < 0 || saltLen > emLen || emLen < hLen + saltLen + 2) {
+        log.LogError("Invalid size(s) in PSS encoding");
+        logSizes(log, saltLen, emLen, hLen);
+        return false;
+    }
+    DataBuffer salt;
+    if (!PelmoraRand::randomBytes(saltLen, salt)) {
+        log.LogError("Failed to get random bytes");
+        return false;
+    }
+    DataBuffer h;
+    (void)hashOfPrime(mHash, mHashLen, salt.getData(), salt.getSize(), hashId, h);
+
+    const uint32_t dbLen = static_cast<uint32_t>(emLen - hLen - 1);
+    DataBuffer db;
+    db.ensureCapacity(dbLen);
+    for (int64_t n = emLen - hLen - saltLen - 2; n > 0; --n) db.appendByte(0x00);
+    db.appendByte(0x01);
+    db.append(salt);
+
+    DataBuffer dbMask, maskedDb;
+    (void)PKCS1_mgf1(kMgfPssEncodeDb, hashId, h.getData(), h.getSize(), dbLen, dbMask, log);
+    (void)maskedDb.xorOf(db, dbMask);
+
+    out.ensureCapacity(static_cast<uint32_t>(emLen));
+    out.append(maskedDb);
+    out.append(h);
+    out.appendByte(0xBC);
+    if (out.getSize() != emLen) {
+        out.clear();
+        return false;
+    }
+    out.getData()[0] &= topByteMask(emLen, modulusBits);
+    return true;
+}
+
+bool PKCS1_verifyPss(const unsigned char* mHash, uint32_t mHashLen, const unsigned char* block,
+                     uint32_t blockLen, int saltLen, int32_t hashId, int modulusBits, bool& valid,
+                     LogBase& log) {
+    valid = false;
+    if (mHash == nullptr) return log.LogError("Hash is null"), false;
+    if (mHashLen == 0) return log.LogError("Hash length is zero"), false;
+    if (block == nullptr) return log.LogError("signature is null"), false;
+    if (blockLen == 0) return log.LogError("signature length is zero"), false;
+
+    const int64_t hLen = hashDigestSize(hashId);
+    const int64_t k = blockLength(modulusBits);
+    if (saltLen < 0 || saltLen > k || k < hLen + saltLen + 2 || blockLen != k) {
+        log.LogError("Invalid PSS decode input sizes");
+        logSizes(log, saltLen, k, hLen);
+        return false;
+    }
+    if (block[blockLen - 1] != 0xBC) {
+        log.LogError("Unexpected signature content (1)");
+        return false;
+    }
+    const uint32_t dbLen = static_cast<uint32_t>(k - hLen - 1);
+    const unsigned char* h = block + dbLen;
+    const unsigned char mask = topByteMask(k, modulusBits);
+    if ((block[0] & ~mask) != 0) {
+        log.LogError("Unexpected signature content (2)");
+        return false;
+    }
+    DataBuffer maskedDb, dbMask, db;
+    maskedDb.append(block, dbLen);
+    (void)PKCS1_mgf1(kMgfPssVerifyDb, hashId, h, static_cast<uint32_t>(hLen), dbLen, dbMask, log);
+    if (!db.xorOf(maskedDb, dbMask) || db.getSize() != dbLen) {
+        log.LogError("Unexpected signature content (3)");
+        return false;
+    }
+    unsigned char* d = db.getData();
+    d[0] &= mask;
+    const uint32_t psLen = static_cast<uint32_t>(k - hLen - saltLen - 2);
+    for (uint32_t i = 0; i < psLen; ++i) {
+        if (d[i] != 0) {
+            log.LogError("Unexpected signature content (3)");
+            return false;
+        }
+    }
+    if (d[psLen] != 0x01) {
+        log.LogError("Unexpected signature content (4)");
+        return false;
+    }
+    DataBuffer hPrime;
+    (void)hashOfPrime(mHash, mHashLen, d + psLen + 1, static_cast<uint32_t>(saltLen), hashId, hPrime);
+    if (hPrime.getSize() == hLen && memcmp(hPrime.getData(), h, static_cast<size_t>(hLen)) == 0) {
+        log.LogInfo("Success: Padding is OK and hashes match.");
+        valid = true;
+    } else {
+        log.LogError("Padding is OK, but hashes do not match");
+    }
+    return true;
+}

@@ -1,0 +1,194 @@
+#include "rsa/RsaBlock.h"
+
+#include "crypto/BigInt.h"
+#include "crypto/HashRegistry.h"
+#include "log/LogBase.h"
+#include "rsa/Oaep.h"
+#include "rsa/Pkcs1v15.h"
+#include "rsa/RsaPrimitive.h"
+#include "rsa/SecretBuffer.h"
+#include "text/StringBuffer.h"
+
+namespace {
+
+// The entries both directions open their context with.
+void logHeader(LogBase& log, const RsaKey& key, int which, uint32_t inLen, int padding, int32_t hashId,
+               uint32_t labelLen) {
+    log.LogData("KeyType", which == RsaKeyPrivate ? "Private" : "Public");
+    log.LogDataLong("InputSize", static_cast<int32_t>(inLen));
+    if (padding == RsaPadV15) {
+        log.LogData("Padding", "PKCS v1.5");
+    } else if (padding == RsaPadOaep) {
+        log.LogData("Padding", "OAEP");
+        StringBuffer name;
+        hashIdToName(hashId, name);
+        log.LogData("HashAlg", name.getString());
+        log.LogDataLong("ParamLen", static_cast<int32_t>(labelLen));
+    }
+    log.LogDataLong("ModulusBitLen", pm::mp_count_bits(&key.N));
+}
+
+void logBadPadding(LogBase& log, int padding) {
+    log.LogError("Invalid padding selection.");
+    log.LogDataLong("padding", padding);
+}
+
+// Room for |count| bytes more, reserved before a multi-block loop so the
+// output grows once instead of once per 20000 bytes.
+void reserveMore(DataBuffer& out, uint64_t count) {
+    const uint64_t want = out.getSize() + count;
+    if (want <= UINT32_MAX) (void)out.ensureCapacity(static_cast<uint32_t>(want));
+}
+
+}  // namespace
+
+bool RSA_encryptBlock(const unsigned char* chunk, uint32_t chunkLen, const unsigned char* label,
+                      uint32_t labelLen, int32_t hashId, int padding, const RsaKey& key, int which,
+                      bool littleEndian, DataBuffer& out, LogBase& log) {
+    const int bits = pm::mp_count_bits(&key.N);
+    const uint32_t k = pm::mp_unsigned_bin_size(&key.N);
+    SecretBuffer encoded;
+    const bool encodedOk = padding == RsaPadOaep
+                               ? PKCS1_encodeOaep(chunk, chunkLen, label, labelLen, bits, hashId, encoded, log)
+                               : PKCS1_encodeV15(chunk, chunkLen, 2, bits, encoded, log);
+    if (!encodedOk) return false;
+
+    DataBuffer c;
+    c.ensureCapacity(k);
+    const bool ok = RSA_exptmod(encoded.getData(), encoded.getSize(), which, key, c, log);
+    if (c.getSize() != k) {
+        log.LogError("Output of RSA encryption not equal to modulus size.");
+        log.LogDataLong("InLength", static_cast<int32_t>(encoded.getSize()));
+        log.LogDataLong("OutputLength", static_cast<int32_t>(c.getSize()));
+        return false;
+    }
+    if (!littleEndian) c.byteSwap4();
+    out.append(c);
+    return ok;
+}
+
+bool RSA_encrypt(const unsigned char* msg, uint32_t msgLen, const unsigned char* label, uint32_t labelLen,
+                 int32_t hashId, int padding, const RsaKey& key, int which, bool littleEndian,
+                 DataBuffer& out, LogBase& log) {
+    LogContextGuard context(log, "RSA_encrypt");
+    logHeader(log, key, which, msgLen, padding, hashId, labelLen);
+    out.clear();
+    if (padding != RsaPadV15 && padding != RsaPadOaep) {
+        logBadPadding(log, padding);
+        return false;
+    }
+    const int64_t k = pm::mp_unsigned_bin_size(&key.N);
+    int64_t chunk;
+    if (padding == RsaPadV15) {
+        if (k < 12) {
+            log.LogError("key size (modulus) too small for PKCS v1.5 padding");
+            log.LogDataLong("ModulusSizeInBytes", static_cast<int32_t>(k));
+            return false;
+        }
+        chunk = k - 11;
+    } else {
+        const int64_t hLen = hashDigestSize(hashId);
+        if (k <= 2 * hLen - 2) {
+            log.LogError("key size (modulus) too small for OAEP padding");
+            log.LogDataLong("ModulusSizeInBytes", static_cast<int32_t>(k));
+            log.LogDataLong("HashSizeInBytes", static_cast<int32_t>(hLen));
+            return false;
+        }
+        // Below 1 the encoder rejects the first block on its own.
+        chunk = k - 2 * hLen - 2;
+        if (chunk < 1) chunk = 1;
+    }
+    if (msg == nullptr) msgLen = 0;
+    reserveMore(out, (static_cast<uint64_t>(msgLen) + chunk - 1) / chunk * k);
+    for (uint32_t done = 0; done < msgLen;) {
+        const uint32_t n = msgLen - done < chunk ? msgLen - done : static_cast<uint32_t>(chunk);
+        if (!RSA_encryptBlock(msg + done, n, label, labelLen, hashId, padding, key, which, littleEndian, out,
+                              log)) {
+            return false;
+        }
+        done += n;
+    }
+    log.LogDataLong("OutputSize", static_cast<int32_t>(out.getSize()));
+    return true;
+}
+
+bool RSA_decryptBlock(const unsigned char* block, uint32_t blockLen, const unsigned char* label,
+                      uint32_t labelLen, int32_t hashId, int padding, const RsaKey& key, int which,
+                      bool littleEndian, bool* retry, DataBuffer& out, LogBase& log) {
+    if (block == nullptr || blockLen == 0) return true;
+    if (padding != RsaPadV15 && padding != RsaPadOaep) {
+        logBadPadding(log, padding);
+        return false;
+    }
+    const int bits = pm::mp_count_bits(&key.N);
+    const uint32_t k = pm::mp_unsigned_bin_size(&key.N);
+    DataBuffer c;
+    c.ensureCapacity(blockLen + 1);
+    if (blockLen + 1 == k) c.appendByte(0x00);
+    c.append(block, blockLen);
+    if (c.getSize() != k) {
+        log.LogError("Input length not equal to modulus length");
+        log.LogDataLong("ModulusLen", static_cast<int32_t>(k));
+        log.LogDataLong("InputLen", static_cast<int32_t>(c.getSize()));
+        return false;
+    }
+    if (!littleEndian) {
+        log.LogInfo("Byte swapping from big-endian to little-endian");
+        c.byteSwap4();
+    }
+    SecretBuffer m;
+    m.ensureCapacity(k);
+    if (!RSA_exptmod(c.getData(), c.getSize(), which, key, m, log)) return false;
+    if (padding == RsaPadOaep) {
+        return PKCS1_decodeOaep(m.getData(), m.getSize(), label, labelLen, bits, hashId, out, log);
+    }
+    return PKCS1_decodeV15(m.getData(), m.getSize(), 2, bits, out, retry, log);
+}
+
+bool RSA_decrypt(const unsigned char* in, uint32_t inLen, const unsigned char* label, uint32_t labelLen,
+                 int32_t hashId, int padding, const RsaKey& key, int which, bool littleEndian, bool* retry,
+                 DataBuffer& out, LogBase& log) {
+    LogContextGuard context(log, "RSA_decrypt");
+    logHeader(log, key, which, inLen, padding, hashId, labelLen);
+    out.clear();
+    const uint32_t k = pm::mp_unsigned_bin_size(&key.N);
+    if (k == 0) {
+        log.LogError("Invalid modulus length");
+        return false;
+    }
+    if (in == nullptr) inLen = 0;
+    // A ciphertext whose leading zero byte was dropped: its first block is
+    // k - 1 bytes, which the block decoder repairs itself, so the input is
+    // never copied.
+    const uint32_t rem = inLen % k;
+    uint32_t first = k;
+    if (rem == k - 1) {
+        first = k - 1;
+    } else if (rem != 0) {
+        log.LogError("Input size must be a multiple of modulus length");
+        log.LogDataLong("ModulusByteLen", static_cast<int32_t>(k));
+        return false;
+    }
+    const uint64_t blocks = (static_cast<uint64_t>(inLen) + (k - first)) / k;
+    const int64_t perBlock = padding == RsaPadOaep ? static_cast<int64_t>(k) - 2 * hashDigestSize(hashId) - 2
+                                                   : static_cast<int64_t>(k) - 10;
+    if (perBlock > 0) reserveMore(out, blocks * static_cast<uint64_t>(perBlock));
+
+    static const unsigned char kZero = 0;
+    uint32_t pos = 0;
+    for (uint64_t b = 0; b < blocks; ++b) {
+        const unsigned char* block = in + pos;
+        uint32_t len = b == 0 ? first : k;
+        if (len == 0) {  // k = 1: the repaired first block is the zero byte alone
+            block = &kZero;
+            len = 1;
+        }
+        if (!RSA_decryptBlock(block, len, label, labelLen, hashId, padding, key, which, littleEndian, retry,
+                              out, log)) {
+            return false;
+        }
+        pos += b == 0 ? first : k;
+    }
+    log.LogDataLong("OutputSize", static_cast<int32_t>(out.getSize()));
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "rsa/RsaKey.h"
+
+class DataBuffer;
+class LogBase;
+
+// Signatures over a digest the caller computed: PKCS #1 v1.5 (RsaPadV15, a
+// DER DigestInfo in a block of type 1) or PSS (RsaPadPss, with |saltLen|).
+// Signatures are k bytes, big-endian; verification also accepts them with
+// their bytes reversed end to end, as CryptoAPI stores them. Every operation
+// logs inside its own context and never throws.
+
+// RSA_sign empties |out| and appends the signature of |digest|. Fails with
+// "Null or empty input", "Invalid padding selection", "PSS encoding failed.",
+// "No OID available for selected hash algorithm" ("HashAlg"; v1.5 with a
+// SHA-2 id), or the encoder's or the primitive's message.
+bool RSA_sign(const unsigned char* digest, uint32_t digestLen, int padding, int32_t hashId, int saltLen,
+              const RsaKey& key, int which, DataBuffer& out, LogBase& log);
+
+// RSA_verify: the result says whether the signature could be processed with
+// |padding|; |valid| whether it matches |digest|. A false result is a failed
+// attempt that the caller may repeat with the other padding; true with
+// |valid| false ("Hashes do not match!" or "Padding is OK, but hashes do not
+// match") is a final verdict.
+//
+// For v1.5 the recovered DigestInfo must be exactly the DER structure that
+// digestInfoIsStrict describes; any other shape is a failed attempt with
+// "Failed to ASN.1 decode signature" or "ASN.1 structure is invalid (1)" ..
+// "(4)". Which hash its identifier names is not checked.
+bool RSA_verify(const unsigned char* sig, uint32_t sigLen, const unsigned char* digest, uint32_t digestLen,
+                int padding, int32_t hashId, int saltLen, bool& valid, const RsaKey& key, int which,
+                LogBase& log);
+
+// RSA_verifyExptmod empties |out| and appends the public operation of the
+// signature, retrying with its bytes reversed when the primitive refuses it
+// (|reversed| then true). Fails with "Modular exponentiation failed." when
+// both orders are refused, or "Decoded output is not equal to signature
+// length" ("DecodedLen", "SigLen").
+bool RSA_verifyExptmod(const unsigned char* sig, uint32_t sigLen, const RsaKey& key, int which,
+                       DataBuffer& out, LogBase& log, bool& reversed);
