@@ -7,7 +7,7 @@
 class DataBuffer;
 class ExtPtrArray;
 class Oid;
-namespace pelmora {
+namespace pm {
 class mp_int;
 }
 
@@ -61,7 +61,7 @@ public:
     // Typed views of the content; null or 0 when the kind differs.
     bool getBoolean() const;
     uint32_t getWord() const;
-    const pelmora::mp_int* getInteger() const;
+    const pm::mp_int* getInteger() const;
     const unsigned char* getBytes() const;   // kinds 4, 5, 18
     const uint32_t* getArcs() const;         // kind 7
     const char* getChars() const;            // kinds 8, 9, 11 (not terminated)
@@ -74,7 +74,7 @@ public:
     void setNull();
     void setBoolean(bool value);
     // setInteger adopts |value| (allocated with new); null gives NULL.
-    void setInteger(pelmora::mp_int* value);
+    void setInteger(pm::mp_int* value);
     void setWordInteger(uint32_t value);
     void takeBitString(unsigned char* bits, uint32_t count);
     void copyBitString(const unsigned char* bits, uint32_t count);

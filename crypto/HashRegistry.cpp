@@ -1,0 +1,119 @@
+#include "crypto/HashRegistry.h"
+
+#include <string>
+
+#include "crypto/Hashing.h"
+#include "crypto/Md5.h"
+#include "crypto/Oid.h"
+#include "crypto/Sha2Context.h"
+#include "log/LogBase.h"
+#include "text/DataBuffer.h"
+#include "text/StringBuffer.h"
+
+namespace {
+
+struct HashInfo {
+    int32_t id;
+    const char* key;  // the normalised name hashNameToId matches
+    const char* displayName;
+    int digestSize;
+    int oidCount;
+    uint32_t oid[7];
+};
+
+// In the order names are matched. MD2 and MD5 carry the digests' own
+// identifiers, which is what a DigestInfo names.
+const HashInfo kHashes[] = {
+    {kHashSha1, "sha1", "SHA-1", 20, 6, {1, 3, 14, 3, 2, 26}},
+    {kHashMd2, "md2", "MD2", 16, 6, {1, 2, 840, 113549, 2, 2}},
+    {kHashMd5, "md5", "MD5", 16, 6, {1, 2, 840, 113549, 2, 5}},
+    {kHashSha256, "sha256", "SHA-256", 32, 0, {}},
+    {kHashSha384, "sha384", "SHA-384", 48, 0, {}},
+    {kHashSha512, "sha512", "SHA-512", 64, 0, {}},
+};
+
+const HashInfo& infoFor(int32_t id) {
+    for (const HashInfo& h : kHashes)
+        if (h.id == id) return h;
+    return kHashes[0];
+}
+
+bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int32_t hashNameToId(const char* name) {
+    if (name == nullptr) return kHashSha1;
+    std::string s(name);
+    size_t begin = 0, end = s.size();
+    while (begin < end && isTrimmed(s[begin])) ++begin;
+    while (end > begin && isTrimmed(s[end - 1])) --end;
+    std::string squeezed;
+    for (size_t i = begin; i < end; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ' ' || c == '\t' || c == '-') continue;
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF)) c = static_cast<unsigned char>(c + 0x20);
+        squeezed.push_back(static_cast<char>(c));
+    }
+    std::string key;
+    static const char kWord[] = "digest";
+    for (size_t i = 0; i < squeezed.size();) {
+        if (squeezed.compare(i, sizeof kWord - 1, kWord) == 0) {
+            i += sizeof kWord - 1;
+        } else {
+            key.push_back(squeezed[i++]);
+        }
+    }
+    for (const HashInfo& h : kHashes)
+        if (key == h.key) return h.id;
+    return kHashSha1;
+}
+
+void hashIdToName(int32_t id, StringBuffer& out) { out.setString(infoFor(id).displayName); }
+
+int hashDigestSize(int32_t id) { return infoFor(id).digestSize; }
+
+bool hashIdToOid(int32_t id, Oid& out) {
+    const HashInfo& h = infoFor(id);
+    if (h.oidCount == 0) return false;
+    out.set(h.oid, h.oidCount);
+    return true;
+}
+
+bool hashDigest(const void* data, size_t len, int32_t id, DataBuffer& out) {
+    out.clear();
+    if (data == nullptr) len = 0;
+    const HashInfo& h = infoFor(id);
+    switch (h.id) {
+    case kHashMd2: {
+        LogNull log;
+        Hashing::md2(data, len, out, log);
+        break;
+    }
+    case kHashMd5: {
+        unsigned char digest[HmacMD5::kDigestSize];
+        DigestMD5::digest(data, len, digest);
+        out.append(digest, sizeof digest);
+        break;
+    }
+    case kHashSha256:
+    case kHashSha384:
+    case kHashSha512: {
+        const int type = h.id == kHashSha256 ? Sha2Context::Sha256
+                       : h.id == kHashSha384 ? Sha2Context::Sha384
+                                             : Sha2Context::Sha512;
+        Sha2Context ctx(type);
+        unsigned char digest[kHashMaxDigestSize];
+        ctx.process(data, len);
+        ctx.finalize(digest);
+        out.append(digest, static_cast<uint32_t>(ctx.digestSize()));
+        break;
+    }
+    default: {
+        LogNull log;
+        Hashing::sha1(data, len, out, log);
+        break;
+    }
+    }
+    return out.getSize() == static_cast<uint32_t>(h.digestSize);
+}

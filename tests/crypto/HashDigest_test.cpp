@@ -1,0 +1,289 @@
+// label: crypto
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crypto/CpuFeatures.h"
+#include "crypto/HashBlocks.h"
+#include "crypto/HashRegistry.h"
+#include "crypto/Hashing.h"
+#include "crypto/Md2.h"
+#include "crypto/Md5.h"
+#include "crypto/Sha1.h"
+#include "crypto/Sha2Context.h"
+#include "log/LogBase.h"
+#include "text/DataBuffer.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Vector {
+    std::string alg;
+    std::string spec;
+    Bytes message;
+    std::string digestHex;
+};
+
+std::string toHex(const unsigned char* p, size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s.push_back(digits[p[i] >> 4]);
+        s.push_back(digits[p[i] & 15]);
+    }
+    return s;
+}
+
+int32_t idForName(const std::string& alg) {
+    if (alg == "SHA-1") return kHashSha1;
+    if (alg == "SHA-256") return kHashSha256;
+    if (alg == "SHA-384") return kHashSha384;
+    if (alg == "SHA-512") return kHashSha512;
+    if (alg == "MD5") return kHashMd5;
+    if (alg == "MD2") return kHashMd2;
+    return 0;
+}
+
+bool parseMessage(const std::string& spec, Bytes& out) {
+    const size_t colon = spec.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string kind = spec.substr(0, colon), rest = spec.substr(colon + 1);
+    out.clear();
+    if (kind == "text") {
+        out.assign(rest.begin(), rest.end());
+    } else if (kind == "repeat") {
+        const size_t c2 = rest.find(':');
+        if (c2 == std::string::npos) return false;
+        out.assign(std::stoul(rest.substr(0, c2)), static_cast<unsigned char>(std::stoul(rest.substr(c2 + 1), nullptr, 16)));
+    } else if (kind == "counter") {
+        const size_t n = std::stoul(rest);
+        for (size_t i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(i));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const std::vector<Vector>& vectors() {
+    static const std::vector<Vector> all = [] {
+        std::vector<Vector> v;
+        std::ifstream in(std::string(PELMORA_TEST_DATA) + "/crypto/hash_vectors.txt");
+        EXPECT_TRUE(in.good()) << "hash_vectors.txt missing";
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            Vector vec;
+            std::string extra;
+            EXPECT_TRUE(std::getline(fields, vec.alg, '\t') && std::getline(fields, vec.spec, '\t') &&
+                        std::getline(fields, vec.digestHex, '\t') && !std::getline(fields, extra, '\t'))
+                << "bad line: " << line;
+            EXPECT_NE(idForName(vec.alg), 0) << "unknown algorithm: " << line;
+            EXPECT_TRUE(parseMessage(vec.spec, vec.message)) << "unknown message form: " << line;
+            v.push_back(vec);
+        }
+        EXPECT_GT(v.size(), 100u);
+        return v;
+    }();
+    return all;
+}
+
+// The incremental digest of |msg| fed in pieces of |chunk| bytes (0: one
+// call), through the algorithm's own class.
+std::string incremental(int32_t id, const Bytes& msg, size_t chunk) {
+    unsigned char out[64];
+    DataBuffer db;
+    const unsigned char* p = msg.data();
+    const size_t n = msg.size();
+    if (chunk == 0) chunk = n == 0 ? 1 : n;
+    auto feed = [&](auto&& add) {
+        add(p, 0);  // an empty addition changes nothing
+        for (size_t off = 0; off < n; off += chunk) add(p + off, std::min(chunk, n - off));
+    };
+    switch (id) {
+    case kHashSha1: {
+        Sha1 c;
+        feed([&](const unsigned char* q, size_t k) { c.process(q, k); });
+        c.finalize(db);
+        return toHex(db.getData(), db.getSize());
+    }
+    case kHashMd2: {
+        Md2 c;
+        feed([&](const unsigned char* q, size_t k) { c.process(q, k); });
+        c.finalize(db);
+        return toHex(db.getData(), db.getSize());
+    }
+    case kHashMd5: {
+        HmacMD5 c;
+        feed([&](const unsigned char* q, size_t k) { c.process(q, k); });
+        c.finalize(out);
+        return toHex(out, 16);
+    }
+    default: {
+        Sha2Context c(id == kHashSha256 ? Sha2Context::Sha256 : id == kHashSha384 ? Sha2Context::Sha384 : Sha2Context::Sha512);
+        feed([&](const unsigned char* q, size_t k) { c.process(q, k); });
+        c.finalize(out);
+        return toHex(out, static_cast<size_t>(c.digestSize()));
+    }
+    }
+}
+
+// Every block-function path the machine offers: the portable code always,
+// the accelerated one where the processor has it.
+class HashPath : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        const bool accelerated = GetParam();
+        if (accelerated && !cpuFeatures().shaNi && !(cpuFeatures().avx2 && cpuFeatures().bmi2))
+            GTEST_SKIP() << "no accelerated digest code on this processor";
+        hashSetPortableOnly(!accelerated);
+    }
+    void TearDown() override { hashSetPortableOnly(false); }
+};
+
+TEST_P(HashPath, PublishedVectorsOneShotAndIncremental) {
+    for (const Vector& v : vectors()) {
+        const int32_t id = idForName(v.alg);
+        DataBuffer out;
+        ASSERT_TRUE(hashDigest(v.message.data(), v.message.size(), id, out));
+        EXPECT_EQ(toHex(out.getData(), out.getSize()), v.digestHex) << v.alg << " " << v.spec;
+        // Odd piece sizes put the block boundaries inside additions.
+        for (size_t chunk : {size_t(1), size_t(7), size_t(63), size_t(129)}) {
+            if (v.message.size() > 4096 && chunk < 63) continue;
+            EXPECT_EQ(incremental(id, v.message, chunk), v.digestHex) << v.alg << " " << v.spec << " chunk " << chunk;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HashPath, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Accelerated" : "Portable"; });
+
+// The accelerated block functions against the portable ones on many blocks
+// of random data, state carried across calls.
+TEST(HashBlocks, AcceleratedMatchesPortable) {
+#ifdef PELMORA_HASH_X86
+    std::mt19937 rng(1234);
+    Bytes data(128 * 40);
+    for (auto& b : data) b = static_cast<unsigned char>(rng());
+    if (cpuFeatures().shaNi) {
+        uint32_t a[5] = {1, 2, 3, 4, 5}, b[5] = {1, 2, 3, 4, 5};
+        uint32_t c[8] = {1, 2, 3, 4, 5, 6, 7, 8}, d[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (size_t blocks : {1, 2, 3, 17, 60}) {
+            sha1BlocksPortable(a, data.data(), blocks);
+            sha1BlocksShaNi(b, data.data(), blocks);
+            sha256BlocksPortable(c, data.data(), blocks);
+            sha256BlocksShaNi(d, data.data(), blocks);
+            EXPECT_EQ(0, memcmp(a, b, sizeof a)) << blocks;
+            EXPECT_EQ(0, memcmp(c, d, sizeof c)) << blocks;
+        }
+    }
+    if (cpuFeatures().avx2 && cpuFeatures().bmi2) {
+        uint64_t e[8] = {1, 2, 3, 4, 5, 6, 7, 8}, f[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (size_t blocks : {1, 2, 3, 17, 40}) {
+            sha512BlocksPortable(e, data.data(), blocks);
+            sha512BlocksAvx2(f, data.data(), blocks);
+            EXPECT_EQ(0, memcmp(e, f, sizeof e)) << blocks;
+        }
+    }
+#else
+    GTEST_SKIP() << "portable code only on this architecture";
+#endif
+}
+
+TEST(HashDigest, ClearsOutputAndAcceptsEmptyInput) {
+    const char* emptySha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    DataBuffer out;
+    out.append("leftover bytes", 14);
+    ASSERT_TRUE(hashDigest(nullptr, 0, kHashSha1, out));
+    EXPECT_EQ(toHex(out.getData(), out.getSize()), emptySha1);
+    // A null pointer never counts as data, whatever the length.
+    ASSERT_TRUE(hashDigest(nullptr, 5, kHashSha1, out));
+    EXPECT_EQ(toHex(out.getData(), out.getSize()), emptySha1);
+    for (int32_t id : {kHashSha1, kHashSha384, kHashSha512, kHashMd2, kHashMd5, kHashSha256}) {
+        out.append("xx", 2);
+        ASSERT_TRUE(hashDigest("abc", 3, id, out));
+        EXPECT_EQ(out.getSize(), static_cast<uint32_t>(hashDigestSize(id))) << id;
+    }
+}
+
+TEST(HashDigest, UnknownIdIsSha1) {
+    DataBuffer a, b;
+    for (int32_t id : {0, 6, 8, -1}) {
+        ASSERT_TRUE(hashDigest("abc", 3, id, a));
+        ASSERT_TRUE(hashDigest("abc", 3, kHashSha1, b));
+        EXPECT_EQ(toHex(a.getData(), a.getSize()), toHex(b.getData(), b.getSize())) << id;
+        EXPECT_EQ(hashDigestSize(id), 20);
+    }
+}
+
+TEST(HashContexts, FinishingStartsAFreshComputation) {
+    Bytes abc = {'a', 'b', 'c'};
+    for (int32_t id : {kHashSha1, kHashSha384, kHashSha512, kHashMd2, kHashMd5, kHashSha256}) {
+        DataBuffer want;
+        ASSERT_TRUE(hashDigest(abc.data(), 3, id, want));
+        std::string first, second;
+        unsigned char out[64];
+        DataBuffer db;
+        switch (id) {
+        case kHashSha1: {
+            Sha1 c;
+            c.process("junk", 4);
+            c.finalize(db);
+            c.process(abc.data(), 3);
+            db.clear();
+            c.finalize(db);
+            second = toHex(db.getData(), db.getSize());
+            break;
+        }
+        case kHashMd2: {
+            Md2 c;
+            c.process("junk", 4);
+            c.finalize(db);
+            c.process(abc.data(), 3);
+            db.clear();
+            c.finalize(db);
+            second = toHex(db.getData(), db.getSize());
+            break;
+        }
+        case kHashMd5: {
+            HmacMD5 c;
+            c.process("junk", 4);
+            c.finalize(out);
+            c.process(abc.data(), 3);
+            c.finalize(out);
+            second = toHex(out, 16);
+            break;
+        }
+        default: {
+            Sha2Context c(id == kHashSha256 ? 1 : id == kHashSha384 ? 2 : 3);
+            c.process("junk", 4);
+            c.finalize(out);
+            c.process(abc.data(), 3);
+            c.finalize(out);
+            second = toHex(out, static_cast<size_t>(c.digestSize()));
+            break;
+        }
+        }
+        EXPECT_EQ(second, toHex(want.getData(), want.getSize())) << id;
+    }
+}
+
+TEST(HashingFacade, AppendsWithoutClearing) {
+    DataBuffer out;
+    out.appendByte(0xEE);
+    LogNull log;
+    Hashing::sha1("abc", 3, out, log);
+    Hashing::md2("abc", 3, out, log);
+    ASSERT_EQ(out.getSize(), 1u + 20 + 16);
+    EXPECT_EQ(out.getData()[0], 0xEE);
+    EXPECT_EQ(toHex(out.getData() + 1, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(toHex(out.getData() + 21, 16), "da853b0d3f88d99b30283a69e6ded6bb");
+}
+
+}  // namespace
