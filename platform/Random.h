@@ -9,4 +9,8 @@ namespace platform {
 // |out| is then unspecified and must not be used. count = 0 succeeds.
 [[nodiscard]] bool systemRandom(void* out, size_t count);
 
+// failSystemRandomForTesting makes every later systemRandom call fail (true)
+// or behave normally again (false), so tests can show that callers fail too.
+void failSystemRandomForTesting(bool fail);
+
 }  // namespace platform
