@@ -1,0 +1,190 @@
+#pragma once
+// Shared helpers of the RSA engine tests: a log that records its entries,
+// hex conversion, the fixed keys of tests/data/rsa/keys.txt and the reader of
+// the converted Wycheproof files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crypto/BigInt.h"
+#include "log/LogBase.h"
+#include "rsa/RsaKey.h"
+#include "text/DataBuffer.h"
+
+namespace rsatest {
+
+using Bytes = std::vector<unsigned char>;
+
+// RecordingLog keeps every entry as one line: "error: text", "info: text",
+// "Tag=value", "enter: Name" and "leave".
+class RecordingLog : public LogBase {
+public:
+    std::vector<std::string> lines;
+
+    bool LogError(const char* t) override { return add(std::string("error: ") + t); }
+    bool LogInfo(const char* t) override { return add(std::string("info: ") + t); }
+    bool EnterContext(const char* n) override { return add(std::string("enter: ") + n); }
+    bool LeaveContext() override { return add("leave"); }
+    bool LogData(const char* tag, const char* v) override { return add(std::string(tag) + "=" + v); }
+    bool LogDataLong(const char* tag, int32_t v) override { return add(std::string(tag) + "=" + std::to_string(v)); }
+
+    bool has(const std::string& line) const {
+        for (const auto& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (const auto& l : lines) n += l == line;
+        return n;
+    }
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.rfind("error: ", 0) == 0) out.push_back(l.substr(7));
+        return out;
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto& l : lines) s += l + "\n";
+        return s;
+    }
+    void clear() { lines.clear(); }
+
+private:
+    bool add(std::string s) {
+        lines.push_back(std::move(s));
+        return true;
+    }
+};
+
+inline Bytes fromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string toHex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+inline std::string toHex(const DataBuffer& b) { return toHex(b.getData(), b.getSize()); }
+inline std::string toHex(const Bytes& b) { return toHex(b.data(), b.size()); }
+inline Bytes bytesOf(const DataBuffer& b) { return Bytes(b.getData(), b.getData() + b.getSize()); }
+inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+inline void setHex(pm::mp_int& v, const std::string& hex) {
+    std::string h = hex.size() % 2 ? "0" + hex : hex;
+    Bytes b = fromHex(h);
+    ASSERT_TRUE(pm::mp_read_unsigned_bin(&v, b.data(), static_cast<uint32_t>(b.size())));
+}
+
+// Fields of one "name=value" line; the first word goes to |kind|.
+inline std::map<std::string, std::string> parseFields(const std::string& line, std::string& kind) {
+    std::map<std::string, std::string> f;
+    std::istringstream in(line);
+    in >> kind;
+    std::string w;
+    while (in >> w) {
+        size_t eq = w.find('=');
+        f[w.substr(0, eq)] = eq == std::string::npos ? "" : w.substr(eq + 1);
+    }
+    return f;
+}
+
+// keyFromFields fills |key| from N and e, and from d, p, q, dP, dQ, qP when
+// present (the key is then private).
+inline void keyFromFields(const std::map<std::string, std::string>& f, RsaKey& key) {
+    setHex(key.N, f.at("N"));
+    setHex(key.e, f.at("e"));
+    key.type = RsaKeyPublic;
+    if (f.count("p")) {
+        setHex(key.d, f.at("d"));
+        setHex(key.p, f.at("p"));
+        setHex(key.q, f.at("q"));
+        setHex(key.dP, f.at("dP"));
+        setHex(key.dQ, f.at("dQ"));
+        setHex(key.qP, f.at("qP"));
+        key.type = RsaKeyPrivate;
+    }
+}
+
+// testKey: a key of tests/data/rsa/keys.txt by name (k88, k96, k304, k328,
+// k336, k1024, k1025, k2048, k1024e3).
+inline const RsaKey& testKey(const std::string& name) {
+    static std::map<std::string, RsaKey> keys = [] {
+        std::map<std::string, RsaKey> m;
+        std::ifstream in(PELMORA_TEST_DATA "/rsa/keys.txt");
+        std::string line, kind;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            auto f = parseFields(line, kind);
+            keyFromFields(f, m[kind]);
+        }
+        return m;
+    }();
+    auto it = keys.find(name);
+    if (it == keys.end()) {
+        ADD_FAILURE() << "no test key " << name;
+        static RsaKey none;
+        return none;
+    }
+    return it->second;
+}
+
+inline RsaKey publicPart(const RsaKey& k) {
+    RsaKey pub;
+    pub.N = k.N;
+    pub.e = k.e;
+    return pub;
+}
+
+// One case of a converted Wycheproof file, with its group's fields.
+struct VecCase {
+    std::map<std::string, std::string> group;
+    std::map<std::string, std::string> fields;
+    int tcId() const { return std::stoi(fields.at("tcId")); }
+    const std::string& result() const { return fields.at("result"); }
+    Bytes hex(const std::string& name) const { return fromHex(fields.at(name)); }
+};
+
+// readVec reads tests/data/rsa/wycheproof/<name>.vec; a group or case field
+// outside |groupFields| or |caseFields| fails the test.
+inline std::vector<VecCase> readVec(const std::string& name, const std::vector<std::string>& groupFields,
+                                    const std::vector<std::string>& caseFields) {
+    std::vector<VecCase> out;
+    std::ifstream in(std::string(PELMORA_TEST_DATA "/rsa/wycheproof/") + name + ".vec");
+    EXPECT_TRUE(in.good()) << name;
+    std::map<std::string, std::string> group;
+    std::string line, kind;
+    auto allowed = [](const std::vector<std::string>& names, const std::string& n) {
+        for (const auto& a : names)
+            if (a == n) return true;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto f = parseFields(line, kind);
+        const auto& names = kind == "group" ? groupFields : caseFields;
+        for (const auto& kv : f) EXPECT_TRUE(allowed(names, kv.first)) << name << ": unknown field " << kv.first;
+        if (kind == "group") {
+            group = f;
+        } else {
+            EXPECT_EQ(kind, "case");
+            out.push_back(VecCase{group, f});
+        }
+    }
+    return out;
+}
+
+}  // namespace rsatest
