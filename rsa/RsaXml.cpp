@@ -1,0 +1,153 @@
+#include "rsa/RsaXml.h"
+
+#include "crypto/MpBytes.h"
+#include "log/LogBase.h"
+#include "text/StringBuffer.h"
+#include "xml/ClsXml.h"
+
+namespace {
+
+struct Field {
+    const char* element;
+    pm::mp_int RsaKey::*value;
+    const char* invalid;
+};
+
+// The optional fields after P, in the order they are read.
+const Field kOptional[] = {
+    {"Q", &RsaKey::q, "Invalid Q"},
+    {"DP", &RsaKey::dP, "Invalid DP"},
+    {"DQ", &RsaKey::dQ, "Invalid DQ"},
+    {"InverseQ", &RsaKey::qP, "Invalid InverseQ"},
+    {"D", &RsaKey::d, "Invalid D"},
+};
+
+// The export order after Modulus and Exponent.
+const Field kPrivate[] = {
+    {"P", &RsaKey::p, nullptr},   {"Q", &RsaKey::q, nullptr},         {"DP", &RsaKey::dP, nullptr},
+    {"DQ", &RsaKey::dQ, nullptr}, {"InverseQ", &RsaKey::qP, nullptr}, {"D", &RsaKey::d, nullptr},
+};
+
+// ChildText: the content of one child, wiped when done.
+class ChildText {
+public:
+    ChildText(ClsXml& xml, const char* tag) { m_found = xml.GetChildContent(tag, m_text) && m_text.getSize() > 0; }
+    ~ChildText() { m_text.secureClear(); }
+    bool present() const { return m_found; }
+    const char* text() const { return m_text.getString(); }
+
+private:
+    StringBuffer m_text;
+    bool m_found;
+};
+
+void swapKeys(RsaKey& a, RsaKey& b) {
+    for (pm::mp_int RsaKey::*f : {&RsaKey::e, &RsaKey::d, &RsaKey::N, &RsaKey::p, &RsaKey::q, &RsaKey::qP,
+                                  &RsaKey::dP, &RsaKey::dQ}) {
+        pm::mp_exch(&(a.*f), &(b.*f));
+    }
+    int32_t t = a.type;
+    a.type = b.type;
+    b.type = t;
+}
+
+bool appendElement(StringBuffer& out, const char* name, const pm::mp_int& value) {
+    out.appendChar('<');
+    out.append(name);
+    out.appendChar('>');
+    if (!pm::mp_to_base64(&value, out)) return false;
+    out.append("</");
+    out.append(name);
+    out.appendChar('>');
+    return true;
+}
+
+}  // namespace
+
+bool RSA_importXml(const char* xml, RsaKey& key, LogBase& log) {
+    ClsXml doc;
+    // The result is not needed: a text that does not parse leaves a document
+    // without a Modulus child, reported below.
+    (void)doc.LoadXml(xml, true);
+
+    RsaKey fresh;
+    fresh.type = RsaKeyPrivate;
+    {
+        ChildText modulus(doc, "Modulus");
+        if (!modulus.present()) {
+            log.LogError("No modulus");
+            return false;
+        }
+        if (!pm::mp_from_base64(&fresh.N, modulus.text())) {
+            log.LogError("Invalid modulus");
+            return false;
+        }
+    }
+    {
+        ChildText exponent(doc, "Exponent");
+        if (!exponent.present()) {
+            log.LogError("No exponent");
+            return false;
+        }
+        if (!pm::mp_from_base64(&fresh.e, exponent.text())) {
+            log.LogError("Invalid exponent");
+            return false;
+        }
+    }
+    {
+        ChildText p(doc, "P");
+        if (!p.present()) {
+            fresh.type = RsaKeyPublic;
+        } else if (!pm::mp_from_base64(&fresh.p, p.text())) {
+            log.LogError("Invalid P");
+            return false;
+        }
+    }
+    for (const Field& f : kOptional) {
+        ChildText t(doc, f.element);
+        if (t.present() && !pm::mp_from_base64(&(fresh.*f.value), t.text())) {
+            log.LogError(f.invalid);
+            return false;
+        }
+    }
+    swapKeys(key, fresh);  // the old values leave with |fresh|, which wipes them
+    return true;
+}
+
+namespace {
+
+// exportLength: an upper bound of the text's length, reserved at once so that
+// no enlargement leaves a copy of key material behind in freed memory.
+int64_t exportLength(const RsaKey& key, bool publicOnly) {
+    auto base64Length = [](const pm::mp_int& v) {
+        return 4 * ((static_cast<int64_t>(pm::mp_unsigned_bin_size(&v)) + 2) / 3);
+    };
+    // Every element's two tags take at most 2 * 8 + 5 bytes ("InverseQ").
+    int64_t total = 32 + 2 * 21 + base64Length(key.N) + base64Length(key.e);
+    if (!publicOnly) {
+        for (const Field& f : kPrivate) total += 21 + base64Length(key.*f.value);
+    }
+    return total;
+}
+
+}  // namespace
+
+bool RSA_exportXml(const RsaKey& key, bool publicOnly, StringBuffer& out) {
+    out.secureClear();
+    int64_t length = exportLength(key, publicOnly);
+    if (length > INT32_MAX / 2 || !out.ensureExtra(static_cast<int>(length))) return false;
+    out.append("<RSAKeyValue>");
+    bool ok = appendElement(out, "Modulus", key.N) && appendElement(out, "Exponent", key.e);
+    if (!publicOnly) {
+        for (const Field& f : kPrivate) {
+            if (!ok) break;
+            ok = appendElement(out, f.element, key.*f.value);
+        }
+    }
+    if (!ok) {
+        out.secureClear();
+        return false;
+    }
+    out.append("</RSAKeyValue>");
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class LogBase;
+class StringBuffer;
+
+// RSA_snkToXml converts a strong-name key file (a key blob, "RSA2" for a key
+// pair or "RSA1" for a public key, at offset 8, or behind the 12-byte prefix
+// of a public-key file at offset 20) into RSAKeyValue XML in |out| (emptied
+// first). Values are written as stored, most significant byte first, leading
+// zero bytes kept; a field that lies beyond the end of the file is written
+// as an empty element. The file name is UTF-8.
+//
+// False, with |out| empty, and one error logged when the file cannot be
+// opened ("Failed to get data from file"), holds fewer than 12 bytes
+// ("failed to get magic") or ends before the bit length ("failed to get bit
+// length").
+[[nodiscard]] bool RSA_snkToXml(const char* utf8Name, StringBuffer& out, LogBase& log);
