@@ -173,7 +173,7 @@ bool fileSetAttributes(const XString& name, uint32_t attributes) {
 
 int64_t fileGetSize64(FileHandle h, LogBase* log) {
     uint64_t size = 0;
-    if (h != kInvalidFileHandle && platform::fileSize(h, &size)) return static_cast<int64_t>(size);
+    if (platform::fileSize(h, &size)) return static_cast<int64_t>(size);
     if (log) {
         StringBuffer text;
         text.appendErrorText(platform::lastError());
