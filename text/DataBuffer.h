@@ -76,3 +76,7 @@ void* pelmoraRealloc(void* p, size_t n);
 void pelmoraFree(void* p);
 // secureZero overwrites memory in a way the compiler may not drop.
 void secureZero(void* p, size_t n);
+// pelmoraFailAllocationsForTesting: on the calling thread, after |okCount|
+// more successful allocations every allocation fails; a negative count ends
+// the injection. Lets tests reach the out-of-memory paths.
+void pelmoraFailAllocationsForTesting(long okCount);

@@ -14,6 +14,7 @@ public:
     ExtPtrArray& operator=(const ExtPtrArray&) = delete;
 
     int getSize() const { return m_count; }
+    int getCapacity() const { return m_capacity; }
     PelmoraObject* getAt(int index) const;
     PelmoraObject* getLast() const;
     // append returns false (item stays the caller's) when the table cannot grow.

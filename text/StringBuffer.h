@@ -60,6 +60,8 @@ public:
 
 private:
     bool enlarge(int n, int extraForTerminator);
+    void appendRaw(const char* src, int n, int extra);
+    void assign(const char* src, int n);
     void check() const;
     void freeStorage();
 
