@@ -27,28 +27,51 @@ constexpr uint8_t kSkip = 0xFF;  // not in the alphabet: ignored
 constexpr uint8_t kStop = 0xFE;  // "=" or a zero byte: the text ends
 constexpr uint32_t kNotSextet = 0x80000000u;
 
-// Per position in a group of four, each character's six bits already shifted
-// into place; anything else carries kNotSextet so one OR tests a whole group.
+#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Per position in a group of four, each character's six bits already placed
+// where they land in the three output bytes (as a little-endian word in
+// memory order, else as the low 24 bits); anything else carries kNotSextet, so one OR tests a whole group.
 struct Base64DecodeTables {
     uint8_t value[256];
-    uint32_t shifted[4][256];
-    constexpr Base64DecodeTables() : value(), shifted() {
+    uint32_t placed[4][256];
+    static constexpr uint32_t place(uint32_t v, int k) {
+        const uint32_t bits = v << (18 - 6 * k);  // the group's 24 bits, first byte highest
+        if (!kLittleEndian) return bits;
+        return ((bits >> 16) & 0xFF) | (bits & 0xFF00) | ((bits & 0xFF) << 16);
+    }
+    constexpr Base64DecodeTables() : value(), placed() {
         for (int c = 0; c < 256; ++c) {
             value[c] = kSkip;
-            for (int k = 0; k < 4; ++k) shifted[k][c] = kNotSextet;
+            for (int k = 0; k < 4; ++k) placed[k][c] = kNotSextet;
         }
         value['='] = kStop;
         value[0] = kStop;
         for (int v = 0; v < 64; ++v) {
             const auto c = static_cast<unsigned char>(kAlphabet[v]);
             value[c] = static_cast<uint8_t>(v);
-            for (int k = 0; k < 4; ++k) shifted[k][c] = static_cast<uint32_t>(v) << (18 - 6 * k);
+            for (int k = 0; k < 4; ++k) placed[k][c] = place(static_cast<uint32_t>(v), k);
         }
     }
 };
 
-constexpr Base64PairTable kPairs;
 constexpr Base64DecodeTables kDecode;
+
+inline uint32_t decodeGroup(const unsigned char* s) {
+    return kDecode.placed[0][s[0]] | kDecode.placed[1][s[1]] | kDecode.placed[2][s[2]] | kDecode.placed[3][s[3]];
+}
+
+// storeGroup writes the group's three bytes and one byte of no meaning.
+inline void storeGroup(unsigned char* dst, uint32_t x) {
+    if (!kLittleEndian) x <<= 8;
+    std::memcpy(dst, &x, 4);
+}
+
+constexpr Base64PairTable kPairs;
 
 // Bounded staging area for the quoted-printable output, appended in chunks.
 class ChunkWriter {
@@ -164,13 +187,22 @@ bool ContentCoding::decodeBase64(const char* text, uint32_t length, DataBuffer& 
     unsigned pending = 0;
     while (i < length) {
         if (state == 0) {
+            // Whole groups of alphabet characters: each is stored as one
+            // 4-byte word of which the fourth byte is overwritten next (the
+            // capacity has room for it).
+            while (length - i >= 8) {
+                const uint32_t x = decodeGroup(s + i);
+                const uint32_t y = decodeGroup(s + i + 4);
+                if ((x | y) & kNotSextet) break;
+                storeGroup(dst + n, x);
+                storeGroup(dst + n + 3, y);
+                n += 6;
+                i += 8;
+            }
             while (length - i >= 4) {
-                const uint32_t x = kDecode.shifted[0][s[i]] | kDecode.shifted[1][s[i + 1]] |
-                                   kDecode.shifted[2][s[i + 2]] | kDecode.shifted[3][s[i + 3]];
+                const uint32_t x = decodeGroup(s + i);
                 if (x & kNotSextet) break;
-                dst[n] = static_cast<unsigned char>(x >> 16);
-                dst[n + 1] = static_cast<unsigned char>(x >> 8);
-                dst[n + 2] = static_cast<unsigned char>(x);
+                storeGroup(dst + n, x);
                 n += 3;
                 i += 4;
             }
