@@ -33,7 +33,9 @@ public:
     int getAnsiLength();
     bool isEmpty();
     bool isAnsiExact();
-    void getConverted(const Charset& cs, DataBuffer& out);
+    // getConverted replaces |out| by the text in the code page of |cs|, with no
+    // byte-order mark; false when some characters could not be converted.
+    bool getConverted(const Charset& cs, DataBuffer& out);
     bool equalsIgnoreCaseAnsi(const char* s);
     bool containsIgnoreCaseAnsi(const char* s);
     void trim();
@@ -47,6 +49,7 @@ private:
     void deriveUnicode();
     void deriveAnsi();
     void deriveUtf8();
+    void dropLossyAnsi();
 
     int32_t m_ansiExact;  // 0 unknown, 1 exact, 2 lossy
     bool m_unicodeValid;
