@@ -103,6 +103,10 @@ mp_err mp_sub(const mp_int* a, const mp_int* b, mp_int* c) {
     return produce(c, maxUsed(a, b) + 1, [&](::mp_int* r) { return ::mp_sub(a->raw(), b->raw(), r); });
 }
 
+mp_err mp_add_d(const mp_int* a, mp_digit d, mp_int* c) {
+    return produce(c, a->raw()->used + 1, [&](::mp_int* r) { return ::mp_add_d(a->raw(), d, r); });
+}
+
 mp_err mp_sub_d(const mp_int* a, mp_digit d, mp_int* c) {
     return produce(c, a->raw()->used + 1, [&](::mp_int* r) { return ::mp_sub_d(a->raw(), d, r); });
 }
@@ -110,6 +114,17 @@ mp_err mp_sub_d(const mp_int* a, mp_digit d, mp_int* c) {
 mp_err mp_mul(const mp_int* a, const mp_int* b, mp_int* c) {
     return produce(c, a->raw()->used + b->raw()->used + 1,
                    [&](::mp_int* r) { return ::mp_mul(a->raw(), b->raw(), r); });
+}
+
+mp_err mp_div(const mp_int* a, const mp_int* b, mp_int* c, mp_int* d) {
+    if (c != nullptr && c == d) return MP_VAL;
+    mp_int quotient(a->raw()->used + 1);
+    mp_int remainder(b->raw()->used + 1);
+    const mp_err err = ::mp_div(a->raw(), b->raw(), c ? quotient.raw() : nullptr, d ? remainder.raw() : nullptr);
+    if (err != MP_OKAY) return err;
+    if (c != nullptr) mp_exch(c, &quotient);
+    if (d != nullptr) mp_exch(d, &remainder);
+    return MP_OKAY;
 }
 
 mp_err mp_mod(const mp_int* a, const mp_int* b, mp_int* c) {

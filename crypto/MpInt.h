@@ -65,11 +65,15 @@ mp_err mp_set_int(mp_int* a, uint32_t v);
 // mp_cmp_d: comparison with one digit; MP_LT whenever |a| is negative.
 [[nodiscard]] mp_ord mp_cmp_d(const mp_int* a, mp_digit d);
 
-// Signed arithmetic: c = a + b, a - b, a - d, a * b.
+// Signed arithmetic: c = a + b, a - b, a + d, a - d, a * b.
 [[nodiscard]] mp_err mp_add(const mp_int* a, const mp_int* b, mp_int* c);
 [[nodiscard]] mp_err mp_sub(const mp_int* a, const mp_int* b, mp_int* c);
+[[nodiscard]] mp_err mp_add_d(const mp_int* a, mp_digit d, mp_int* c);
 [[nodiscard]] mp_err mp_sub_d(const mp_int* a, mp_digit d, mp_int* c);
 [[nodiscard]] mp_err mp_mul(const mp_int* a, const mp_int* b, mp_int* c);
+// mp_div: a = c * b + d with the quotient rounded toward zero; |c| or |d| may
+// be null, not both the same object. MP_VAL for a zero |b|.
+[[nodiscard]] mp_err mp_div(const mp_int* a, const mp_int* b, mp_int* c, mp_int* d);
 
 // mp_mod: c = a mod b, in 0 .. b-1 for a positive |b| also when |a| is
 // negative; MP_VAL for a zero |b|.

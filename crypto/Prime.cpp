@@ -1,74 +1,66 @@
 #include "crypto/Prime.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace pm {
 
 namespace {
 
-constexpr int kTableSize = 256;
+constexpr int kTableSize = 256;         // the primes of the primality test
+constexpr uint32_t kSieveLimit = 65536;  // the primes of hasSmallFactor
 
-constexpr std::array<uint16_t, kTableSize> makeSmallPrimes() {
-    std::array<uint16_t, kTableSize> primes{};
-    int count = 0;
-    for (uint16_t n = 2; count < kTableSize; ++n) {
-        bool prime = true;
-        for (int i = 0; i < count && primes[i] * primes[i] <= n; ++i) {
-            if (n % primes[i] == 0) {
-                prime = false;
-                break;
-            }
-        }
-        if (prime) primes[count++] = n;
-    }
-    return primes;
-}
-
-constexpr std::array<uint16_t, kTableSize> kSmallPrimes = makeSmallPrimes();
-static_assert(kSmallPrimes[0] == 2 && kSmallPrimes[kTableSize - 1] == 1619, "first 256 primes");
-
-// Trial division works on groups of consecutive table primes whose product
-// fits in one digit: one pass over the number per group instead of per prime,
-// and most random candidates already fail on the first group.
+// Trial division works on groups of consecutive primes whose product fits in
+// one digit: one pass over the number per group instead of one per prime, and
+// most random candidates already fail on the first group.
 struct PrimeGroup {
     mp_digit product;
-    uint16_t first;
-    uint16_t count;
+    uint32_t first;
+    uint32_t end;
 };
 
-constexpr int kMaxGroups = kTableSize;
+struct SieveTable {
+    std::vector<uint16_t> primes;   // all primes below kSieveLimit, ascending
+    std::vector<PrimeGroup> groups;  // no group straddles index kTableSize
+    size_t tableGroups = 0;          // groups covering the first kTableSize primes
 
-struct GroupTable {
-    std::array<PrimeGroup, kMaxGroups> groups{};
-    int count = 0;
-};
-
-constexpr GroupTable makeGroups() {
-    GroupTable table;
-    int i = 0;
-    while (i < kTableSize) {
-        PrimeGroup g{1, static_cast<uint16_t>(i), 0};
-        while (i < kTableSize && g.product <= (MP_MASK / kSmallPrimes[i])) {
-            g.product *= kSmallPrimes[i];
-            ++g.count;
-            ++i;
+    SieveTable() {
+        std::vector<bool> composite(kSieveLimit, false);
+        for (uint32_t n = 2; n < kSieveLimit; ++n) {
+            if (composite[n]) continue;
+            primes.push_back(static_cast<uint16_t>(n));
+            for (uint32_t m = n * n; m < kSieveLimit; m += n) composite[m] = true;
         }
-        table.groups[table.count++] = g;
+        addGroups(0, kTableSize);
+        tableGroups = groups.size();
+        addGroups(kTableSize, static_cast<uint32_t>(primes.size()));
     }
+
+    void addGroups(uint32_t from, uint32_t to) {
+        uint32_t i = from;
+        while (i < to) {
+            PrimeGroup g{1, i, i};
+            while (g.end < to && g.product <= MP_MASK / primes[g.end]) g.product *= primes[g.end++];
+            groups.push_back(g);
+            i = g.end;
+        }
+    }
+};
+
+const SieveTable& sieve() {
+    static const SieveTable table;
     return table;
 }
 
-constexpr GroupTable kGroups = makeGroups();
-
-// divisibleBySmallPrime: whether a table prime divides |a| (a >= 2).
-bool divisibleBySmallPrime(const ::mp_int* a, bool* divisible) {
-    for (int g = 0; g < kGroups.count; ++g) {
-        const PrimeGroup& group = kGroups.groups[g];
+// divisibleByGroups: whether a prime of groups [0, groupEnd) divides |a|.
+bool divisibleByGroups(const ::mp_int* a, size_t groupEnd, bool* divisible) {
+    const SieveTable& t = sieve();
+    for (size_t g = 0; g < groupEnd; ++g) {
+        const PrimeGroup& group = t.groups[g];
         mp_digit residue = 0;
         if (::mp_mod_d(a, group.product, &residue) != MP_OKAY) return false;
-        for (int i = group.first; i < group.first + group.count; ++i) {
-            if (residue % kSmallPrimes[i] == 0) {
+        for (uint32_t i = group.first; i < group.end; ++i) {
+            if (residue % t.primes[i] == 0) {
                 *divisible = true;
                 return true;
             }
@@ -80,7 +72,7 @@ bool divisibleBySmallPrime(const ::mp_int* a, bool* divisible) {
 
 }  // namespace
 
-unsigned smallPrime(int i) { return i >= 0 && i < kTableSize ? kSmallPrimes[i] : 0; }
+unsigned smallPrime(int i) { return i >= 0 && i < kTableSize ? sieve().primes[static_cast<size_t>(i)] : 0; }
 
 bool mp_prime_is_prime(const mp_int* a, int t, bool* isPrime) {
     if (isPrime == nullptr) return false;
@@ -89,30 +81,37 @@ bool mp_prime_is_prime(const mp_int* a, int t, bool* isPrime) {
     const ::mp_int* v = a->raw();
     if (::mp_cmp_d(v, 2) == MP_LT) return true;  // 0, 1 and negative values
 
-    if (::mp_cmp_d(v, kSmallPrimes[kTableSize - 1]) != MP_GT) {
-        const mp_digit n = v->dp[0];
-        for (uint16_t prime : kSmallPrimes) {
-            if (prime == n) {
+    const SieveTable& table = sieve();
+    if (::mp_cmp_d(v, table.primes[kTableSize - 1]) != MP_GT) {
+        for (int i = 0; i < kTableSize; ++i) {
+            if (table.primes[static_cast<size_t>(i)] == v->dp[0]) {
                 *isPrime = true;
-                return true;
+                break;
             }
         }
-        return true;  // below the largest table prime and not in the table
+        return true;
     }
 
     bool divisible = false;
-    if (!divisibleBySmallPrime(v, &divisible)) return false;
+    if (!divisibleByGroups(v, table.tableGroups, &divisible)) return false;
     if (divisible) return true;
 
     mp_int base;
     for (int i = 0; i < t; ++i) {
-        ::mp_set_u32(base.raw(), kSmallPrimes[i]);
+        ::mp_set_u32(base.raw(), table.primes[static_cast<size_t>(i)]);
         mp_bool passed = MP_NO;
         if (::mp_prime_miller_rabin(v, base.raw(), &passed) != MP_OKAY) return false;
         if (passed != MP_YES) return true;
     }
     *isPrime = true;
     return true;
+}
+
+bool hasSmallFactor(const mp_int* a, bool* found) {
+    if (found == nullptr) return false;
+    *found = false;
+    if (::mp_count_bits(a->raw()) <= 32) return false;
+    return divisibleByGroups(a->raw(), sieve().groups.size(), found);
 }
 
 }  // namespace pm
