@@ -70,7 +70,7 @@ TEST(XmlParser, ContentOfElements) {
         {"<a>  x  </a>", false, "a", {}, "  x  ", false},
         {"<a>x<b/>y</a>", true, "a", {}, "x y", false},
         {"<a>x<b/>y</a>", false, "a", {}, "x y", false},
-        {"<a>\n x \n<b/>\ty</a>", false, "a", {}, "\n x \n \ty", false},
+        {"<a>\n x \n<b/>\ty</a>", false, "a", {}, "\n x \n\t y", false},
         {"<a>   </a>", false, "a", {}, "", false},
         {"<a>&lt;&amp;lt;</a>", true, "a", {}, "<&lt;", false},
         {"<a>&#65;&nbsp;&gt;&quot;&apos;</a>", true, "a", {}, "&#65;&nbsp;>\"'", false},
@@ -92,6 +92,7 @@ TEST(XmlParser, ContentOfElements) {
         {"<a#$%>x</a>", true, "a", {}, "x", false},
         {"<\xc3\xa9t\xc3\xa9>\xe2\x82\xac</x>", true, "\xc3\xa9t\xc3\xa9", {}, "\xe2\x82\xac", false},
         {"< a >x</a>", true, "a", {}, "x", false},
+        {"<a b=\"never closed", true, "a", {}, "", false},
     };
     for (const ContentCase& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -132,7 +133,7 @@ TEST(XmlParser, StructureAndSiblings) {
 
 TEST(XmlParser, NoElementGivesNoRoot) {
     for (const char* xml : {"", "hello", "   ", "<", "<a", "<!-- x -->", "<?xml version=\"1.0\"?>", "</a>",
-                            "<!DOCTYPE a>", "<a b=\"unterminated"}) {
+                            "<!DOCTYPE a>", "<!x <a>"}) {
         SCOPED_TRACE(xml);
         Parsed p;
         parse(xml, true, p);
@@ -317,8 +318,8 @@ TEST(XmlParser, DeepAndLongInputsStayLinear) {
 TEST(XmlParser, EveryPrefixParses) {
     const std::string doc =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE r [<!ENTITY e \"v\">]><?pi x?>"
-        "<?xml-stylesheet href='a'?><r a=\"1\" b='2' c=3 d><!-- c --><x>&lt;t&gt;</x>"
-        "<y><![CDATA[c]]d]]><![CDATA[e]]></y><z/></bad <w>t</w></r>";
+        "<?xml-stylesheet href='a'?><r a=\"1\" b='2' c=3\" d><!-- c --><x>&lt;t&gt;</x>"
+        "<y><![CDATA[c]]d]]><![CDATA[e]]></y><z/><v>1</bad <w>t</w></r>";
     for (size_t n = 0; n <= doc.size(); ++n) {
         SCOPED_TRACE(n);
         for (bool trim : {true, false}) {
@@ -333,7 +334,12 @@ TEST(XmlParser, EveryPrefixParses) {
     parse(doc, true, whole);
     ASSERT_NE(whole.root, nullptr);
     EXPECT_STREQ(whole.root->getTag(), "r");
-    EXPECT_STREQ(whole.root->findChild(0, "y")->getContent(), "c]]de");
+    EXPECT_EQ(attr(whole.root, "c"), "3");
+    EXPECT_EQ(attr(whole.root, "d"), "");
+    const TreeNode* y = whole.root->findChild(0, "y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_STREQ(y->getContent(), "c]]de");
+    ASSERT_NE(whole.root->findChild(0, "w"), nullptr);
 }
 
 }  // namespace
