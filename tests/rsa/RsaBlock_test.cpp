@@ -1,0 +1,261 @@
+// label: rsa
+// Multi-block encryption and decryption over the fixed test keys.
+#include <gtest/gtest.h>
+
+#include "crypto/HashRegistry.h"
+#include "rsa/RsaBlock.h"
+#include "rsa/RsaPrimitive.h"
+#include "tests/rsa/RsaTestSupport.h"
+
+using namespace rsatest;
+
+namespace {
+
+Bytes pattern(size_t n) {
+    Bytes b(n + 1);  // one spare byte: never a null pointer, also for n = 0
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 31 + 7);
+    b.resize(n);
+    b.reserve(n + 1);
+    return b;
+}
+
+struct Encrypted {
+    bool ok;
+    Bytes out;
+    RecordingLog log;
+};
+
+Encrypted encrypt(const Bytes& msg, int padding, const RsaKey& key, int which, bool littleEndian = true,
+                  int32_t hash = kHashSha1, const Bytes& label = {}) {
+    Encrypted r;
+    DataBuffer out;
+    r.ok = RSA_encrypt(msg.data(), static_cast<uint32_t>(msg.size()), label.empty() ? nullptr : label.data(),
+                       static_cast<uint32_t>(label.size()), hash, padding, key, which, littleEndian, out, r.log);
+    r.out = bytesOf(out);
+    return r;
+}
+
+Encrypted decrypt(const Bytes& ct, int padding, const RsaKey& key, int which, bool littleEndian = true,
+                  int32_t hash = kHashSha1, const Bytes& label = {}) {
+    Encrypted r;
+    DataBuffer out;
+    bool retry = false;  // never raised
+    r.ok = RSA_decrypt(ct.data(), static_cast<uint32_t>(ct.size()), label.empty() ? nullptr : label.data(),
+                       static_cast<uint32_t>(label.size()), hash, padding, key, which, littleEndian, &retry, out,
+                       r.log);
+    EXPECT_FALSE(retry);
+    r.out = bytesOf(out);
+    return r;
+}
+
+}  // namespace
+
+TEST(RsaBlock, V15SplitsIntoBlocksAndLogs) {
+    const RsaKey& key = testKey("k1024");
+    const Bytes msg = pattern(118);  // 117 + 1 bytes: two blocks
+    Encrypted e = encrypt(msg, RsaPadV15, key, RsaKeyPublic);
+    ASSERT_TRUE(e.ok) << e.log.text();
+    EXPECT_EQ(e.out.size(), 256u);
+    EXPECT_EQ(e.log.lines, (std::vector<std::string>{"enter: RSA_encrypt", "KeyType=Public", "InputSize=118",
+                                                     "Padding=PKCS v1.5", "ModulusBitLen=1024", "OutputSize=256",
+                                                     "leave"}));
+    Encrypted d = decrypt(e.out, RsaPadV15, key, RsaKeyPrivate);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    EXPECT_EQ(d.out, msg);
+    EXPECT_EQ(d.log.lines, (std::vector<std::string>{"enter: RSA_decrypt", "KeyType=Private", "InputSize=256",
+                                                     "Padding=PKCS v1.5", "ModulusBitLen=1024", "OutputSize=118",
+                                                     "leave"}));
+}
+
+TEST(RsaBlock, OaepSplitsIntoBlocksAndLogs) {
+    const RsaKey& key = testKey("k1024");
+    const Bytes msg = pattern(87);  // 86 + 1 bytes with SHA-1
+    Encrypted e = encrypt(msg, RsaPadOaep, key, RsaKeyPublic);
+    ASSERT_TRUE(e.ok) << e.log.text();
+    EXPECT_EQ(e.out.size(), 256u);
+    EXPECT_EQ(e.log.lines, (std::vector<std::string>{"enter: RSA_encrypt", "KeyType=Public", "InputSize=87",
+                                                     "Padding=OAEP", "HashAlg=SHA-1", "ParamLen=0",
+                                                     "ModulusBitLen=1024", "OutputSize=256", "leave"}));
+    Encrypted d = decrypt(e.out, RsaPadOaep, key, RsaKeyPrivate);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    EXPECT_EQ(d.out, msg);
+
+    // The engine carries other hashes and labels too.
+    const Bytes label = bytesOf("label");
+    e = encrypt(msg, RsaPadOaep, testKey("k2048"), RsaKeyPublic, true, kHashSha512, label);
+    ASSERT_TRUE(e.ok) << e.log.text();
+    EXPECT_EQ(e.out.size(), 256u);  // 256 - 130 = 126 bytes per block
+    d = decrypt(e.out, RsaPadOaep, testKey("k2048"), RsaKeyPrivate, true, kHashSha512, label);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    EXPECT_EQ(d.out, msg);
+    EXPECT_TRUE(d.log.has("ParamLen=5"));
+    d = decrypt(e.out, RsaPadOaep, testKey("k2048"), RsaKeyPrivate, true, kHashSha512);
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.log.has("error: OAEP padding hash mismatch"));
+}
+
+TEST(RsaBlock, EveryKeyChoiceAndLengthRoundTrips) {
+    for (const char* name : {"k96", "k1025", "k2048"}) {
+        const RsaKey& key = testKey(name);
+        const uint32_t k = pm::mp_unsigned_bin_size(&key.N);
+        for (int padding : {RsaPadV15, RsaPadOaep}) {
+            const uint32_t chunk = padding == RsaPadV15 ? k - 11 : k - 42;
+            if (padding == RsaPadOaep && k < 43) continue;
+            for (size_t len : {size_t(0), size_t(1), size_t(chunk), size_t(3 * chunk + 1)}) {
+                for (int which : {RsaKeyPublic, RsaKeyPrivate}) {
+                    SCOPED_TRACE(std::string(name) + " " + std::to_string(padding) + " " + std::to_string(len));
+                    const Bytes msg = pattern(len);
+                    Encrypted e = encrypt(msg, padding, key, which);
+                    ASSERT_TRUE(e.ok) << e.log.text();
+                    EXPECT_EQ(e.out.size(), (len + chunk - 1) / chunk * k);
+                    Encrypted d = decrypt(e.out, padding, key, 1 - which);
+                    ASSERT_TRUE(d.ok) << d.log.text();
+                    EXPECT_EQ(d.out, msg);
+                }
+            }
+        }
+    }
+}
+
+TEST(RsaBlock, KeysTooSmallForThePadding) {
+    const Bytes msg = pattern(3);
+    struct Case {
+        const char* key;
+        int padding;
+        size_t msgLen;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"k88", RsaPadV15, 3, {"key size (modulus) too small for PKCS v1.5 padding"}},
+        {"k304", RsaPadOaep, 3, {"key size (modulus) too small for OAEP padding"}},
+        // 41 bytes pass the engine's own check but not the encoder's.
+        {"k328", RsaPadOaep, 3, {"Encoded message size too small given hash size in OAEP"}},
+        {"k328", RsaPadOaep, 0, {}},
+        {"k96", RsaPadV15, 3, {}},  // one byte per block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Encrypted e = encrypt(pattern(c.msgLen), c.padding, testKey(c.key), RsaKeyPublic);
+        EXPECT_EQ(e.ok, c.errors.empty());
+        EXPECT_EQ(e.log.errors(), c.errors);
+        if (c.errors.empty()) {
+            EXPECT_EQ(e.out.size(), c.msgLen * 12);
+        }
+    }
+    Encrypted e = encrypt(msg, RsaPadV15, testKey("k88"), RsaKeyPublic);
+    EXPECT_TRUE(e.log.has("ModulusSizeInBytes=11"));
+    e = encrypt(msg, RsaPadOaep, testKey("k304"), RsaKeyPublic);
+    EXPECT_TRUE(e.log.has("ModulusSizeInBytes=38"));
+    EXPECT_TRUE(e.log.has("HashSizeInBytes=20"));
+    EXPECT_TRUE(e.out.empty());
+}
+
+TEST(RsaBlock, CiphertextLengths) {
+    const RsaKey& key = testKey("k1024");
+    // A ciphertext block that starts with a zero byte, found by trying.
+    Bytes first;
+    for (int i = 0; i < 5000 && (first.empty() || first[0] != 0); ++i) first = encrypt(pattern(5), RsaPadV15, key, RsaKeyPublic).out;
+    ASSERT_EQ(first[0], 0);
+    Encrypted second = encrypt(pattern(9), RsaPadV15, key, RsaKeyPublic);
+    Bytes ct(first.begin() + 1, first.end());  // leading zero dropped: 255 bytes in all
+    ct.insert(ct.end(), second.out.begin(), second.out.end());
+    Encrypted d = decrypt(ct, RsaPadV15, key, RsaKeyPrivate);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    Bytes expected = pattern(5);
+    Bytes nine = pattern(9);
+    expected.insert(expected.end(), nine.begin(), nine.end());
+    EXPECT_EQ(d.out, expected);
+
+    ct.pop_back();  // 254 bytes
+    d = decrypt(ct, RsaPadV15, key, RsaKeyPrivate);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Input size must be a multiple of modulus length"}));
+    EXPECT_TRUE(d.log.has("ModulusByteLen=128"));
+
+    // No input, no blocks; no key, no modulus length.
+    d = decrypt({}, RsaPadV15, key, RsaKeyPrivate);
+    EXPECT_TRUE(d.ok);
+    EXPECT_TRUE(d.out.empty());
+    EXPECT_TRUE(encrypt({}, RsaPadOaep, key, RsaKeyPublic).ok);
+    RsaKey none;
+    d = decrypt(second.out, RsaPadV15, none, RsaKeyPublic);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Invalid modulus length"}));
+}
+
+TEST(RsaBlock, SwappedByteOrderInsideFourByteGroups) {
+    const RsaKey& key = testKey("k1025");  // k = 129: a trailing single byte
+    const Bytes msg = pattern(200);
+    Encrypted swapped = encrypt(msg, RsaPadV15, key, RsaKeyPublic, false);
+    ASSERT_TRUE(swapped.ok);
+    ASSERT_EQ(swapped.out.size(), 258u);
+    // Swapping back each block gives big-endian ciphertext.
+    Bytes bigEndian;
+    for (size_t off = 0; off < swapped.out.size(); off += 129) {
+        DataBuffer block;
+        block.append(swapped.out.data() + off, 129);
+        block.byteSwap4();
+        bigEndian.insert(bigEndian.end(), block.getData(), block.getData() + 129);
+    }
+    Encrypted d = decrypt(bigEndian, RsaPadV15, key, RsaKeyPrivate, true);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    EXPECT_EQ(d.out, msg);
+    d = decrypt(swapped.out, RsaPadV15, key, RsaKeyPrivate, false);
+    ASSERT_TRUE(d.ok) << d.log.text();
+    EXPECT_EQ(d.out, msg);
+    EXPECT_EQ(d.log.count("info: Byte swapping from big-endian to little-endian"), 2);
+    // Read with the other order, the first block fails in the primitive or
+    // in the padding.
+    d = decrypt(swapped.out, RsaPadV15, key, RsaKeyPrivate, true);
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.out.empty());
+}
+
+TEST(RsaBlock, FailuresKeepTheBlocksBefore) {
+    const RsaKey& key = testKey("k1024");
+    const Bytes msg = pattern(117 * 2 + 5);
+    Encrypted e = encrypt(msg, RsaPadV15, key, RsaKeyPublic);
+    ASSERT_TRUE(e.ok);
+    Bytes ct = e.out;
+    ct[128 + 60] ^= 0x01;  // spoils the second block
+    Encrypted d = decrypt(ct, RsaPadV15, key, RsaKeyPrivate);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.out, Bytes(msg.begin(), msg.begin() + 117));
+    EXPECT_EQ(d.log.lines.back(), "leave");
+
+    // Another key's ciphertext fails in the primitive or in the padding.
+    d = decrypt(encrypt(pattern(20), RsaPadOaep, testKey("k1024e3"), RsaKeyPublic).out, RsaPadOaep, key,
+                RsaKeyPrivate);
+    EXPECT_FALSE(d.ok);
+    ASSERT_EQ(d.log.errors().size(), 1u);
+    const std::string err = d.log.errors()[0];
+    EXPECT_TRUE(err == "Invalid RSA input value" || err == "OAEP padding hash mismatch" ||
+                err == "No leading zero byte for OAEP decoding." || err == "0x01 byte not found in OAEP padding")
+        << err;
+
+    // A public key cannot decrypt what was encrypted for the private one.
+    d = decrypt(e.out, RsaPadV15, publicPart(key), RsaKeyPrivate);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Private key required, but not provided"}));
+}
+
+TEST(RsaBlock, PaddingSelectorAndBlockLength) {
+    const RsaKey& key = testKey("k1024");
+    Encrypted e = encrypt(pattern(10), RsaPadV15, key, RsaKeyPublic);
+    for (int padding : {0, RsaPadPss}) {
+        Encrypted d = decrypt(e.out, padding, key, RsaKeyPrivate);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Invalid padding selection."}));
+        EXPECT_TRUE(d.log.has("padding=" + std::to_string(padding)));
+        EXPECT_FALSE(encrypt(pattern(10), padding, key, RsaKeyPublic).ok);
+    }
+    DataBuffer out;
+    RecordingLog log;
+    EXPECT_FALSE(RSA_decryptBlock(e.out.data(), 126, nullptr, 0, kHashSha1, RsaPadV15, key, RsaKeyPrivate, true,
+                                  nullptr, out, log));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"error: Input length not equal to modulus length", "ModulusLen=128",
+                                                   "InputLen=126"}));
+    log.clear();
+    EXPECT_TRUE(RSA_decryptBlock(e.out.data(), 0, nullptr, 0, kHashSha1, RsaPadV15, key, RsaKeyPrivate, true,
+                                 nullptr, out, log));
+    EXPECT_TRUE(log.lines.empty());
+}
