@@ -95,11 +95,15 @@ TEST_F(SaveLastErrorTest, SavingAgainReplacesTheFileAndKeepsTheLog) {
     EXPECT_EQ(lastText(), before);
 }
 
-TEST_F(SaveLastErrorTest, NameIsTrimmed) {
+TEST_F(SaveLastErrorTest, NameIsTrimmedAndTakenAsUtf8) {
     m_rsa.run("M", [] { return true; });
     const std::string file = path("trimmed.xml");
     ASSERT_TRUE(save(" \t" + file + "\r\n "));
     EXPECT_TRUE(fs::exists(file));
+
+    const std::string wide = path("caf\xC3\xA9 \xE4\xB8\xAD.xml");
+    ASSERT_TRUE(save(wide));
+    EXPECT_TRUE(fs::exists(fs::u8path(wide)));
 }
 
 TEST_F(SaveLastErrorTest, BlankOrUnwritableNameFailsWithoutTrace) {
