@@ -37,7 +37,7 @@ bool isXmlNameByte(unsigned char c) {
 
 // ---- storage -------------------------------------------------------------
 
-// adopt gives the string new empty storage of |n| bytes; false leaves it as it is.
+// adoptNew gives the string new empty storage of |n| bytes; false leaves it as it is.
 static bool adoptNew(char*& data, int& capacity, int n) {
     if (n < 1) return false;
     char* p = static_cast<char*>(pelmoraAlloc(static_cast<size_t>(n)));
