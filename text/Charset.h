@@ -1,6 +1,25 @@
 #pragma once
 #include "text/StringBuffer.h"
 
+// How text in a code page is converted. None: the code page is known by name
+// but converts to and from nothing.
+enum class CodePageKind {
+    None,
+    SingleByte,
+    MultiByte,
+    Utf7,
+    Utf8,
+    Utf16Le,
+    Utf16Be,
+    Utf32Le,
+    Utf32Be,
+    Iso2022Jp,
+    Iso2022Kr,
+};
+
+// codePageKind: how |codePage| is converted; None for a number not known.
+CodePageKind codePageKind(int codePage);
+
 // codePageFromName returns the Windows code page a charset name stands for,
 // or 0 for an unknown or null name.
 int codePageFromName(const char* name);

@@ -1,0 +1,141 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "text/HashConvert.h"
+#include "text/TextSinks.h"
+#include "text/UnicodeLookup.h"
+
+// CodePageTable: the conversion tables of one table code page, built on first
+// use of the code page and kept, read-only, until the process ends.
+struct CodePageTable {
+    int codePage = 0;
+    bool multiByte = false;
+    // Single-byte code pages decode through |lookup|; multi-byte ones through
+    // |decode| (keys of 1 to 4 bytes), with |single| and |lead| as shortcuts
+    // into it: |single| holds what each byte decodes to alone (0 = nothing,
+    // except for byte 0), |lead| has bit 1 << (n - 1) set for a byte that
+    // starts an n-byte key.
+    std::unique_ptr<UnicodeLookup> lookup;
+    HashConvert decode;
+    uint16_t single[256] = {};
+    uint8_t lead[256] = {};
+    // Bytes below 0x80 decode to themselves and start no longer sequence.
+    bool decodeAscii = false;
+    // One UTF-16 unit to its bytes.
+    HashConvert encode;
+    uint32_t maxEncoded = 1;
+    // Arabic-Indic digits are written as ASCII digits.
+    bool foldArabicDigits = false;
+};
+
+// codePageTable: the tables of a table code page, built once per process
+// (safe when threads first ask together); null for any other code page or
+// when the tables could not be built.
+const CodePageTable* codePageTable(int codePage);
+
+// isTableBuilt: whether the tables of |codePage| exist yet (for tests of the
+// first-use behaviour).
+bool isTableBuilt(int codePage);
+
+// TableSink encodes UTF-16 units into a table code page. A unit without a
+// mapping is left out and clears ok.
+struct TableSink {
+    const CodePageTable& t;
+    uint8_t* p;
+    bool ok = true;
+    bool ascii;
+
+    TableSink(const CodePageTable& table, uint8_t* out) : t(table), p(out), ascii(table.encode.asciiIdentity()) {}
+    uint32_t maxPerUnit() const { return t.maxEncoded; }
+    void unit(uint16_t u) {
+        if (u < 0x80 && ascii) {
+            *p++ = static_cast<uint8_t>(u);
+            return;
+        }
+        if (t.foldArabicDigits && ((u >= 0x660 && u <= 0x669) || (u >= 0x6F0 && u <= 0x6F9))) {
+            unit(static_cast<uint16_t>('0' + (u & 0xF)));
+            return;
+        }
+        const HashConvert::Entry* e = t.encode.find(u, 2);
+        if (e) {
+            uint32_t v = e->value;
+            for (int i = 0; i < e->valueLength; ++i, v >>= 8) *p++ = static_cast<uint8_t>(v);
+        } else if (u == 0) {
+            *p++ = 0;
+        } else {
+            ok = false;
+        }
+    }
+    bool ascii16(const uint8_t* s) {
+        if (!ascii) return false;
+        std::memcpy(p, s, 16);
+        p += 16;
+        return true;
+    }
+    bool asciiUnits8(const uint8_t* s) {
+        if (!ascii) return false;
+        textsimd::narrow8(s, p);
+        p += 8;
+        return true;
+    }
+    void finish() {}
+};
+
+// decodeTable feeds the units of text in a table code page to |sink|; false
+// when a byte was left out because nothing in the table matched it.
+template <class Sink>
+bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& sink) {
+    bool ok = true;
+    size_t i = 0;
+    if (!t.multiByte) {
+        const UnicodeLookup& lk = *t.lookup;
+        const bool ascii = lk.asciiIdentity();
+        while (i < n) {
+            if (ascii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.ascii16(p + i)) {
+                i += 16;
+                continue;
+            }
+            uint8_t b = p[i++];
+            uint16_t u = lk.unit(b);
+            if (u || !b)
+                sink.unit(u);
+            else
+                ok = false;
+        }
+        sink.finish();
+        return ok;
+    }
+    while (i < n) {
+        if (t.decodeAscii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.ascii16(p + i)) {
+            i += 16;
+            continue;
+        }
+        uint8_t b = p[i];
+        uint8_t lead = t.lead[b];
+        if (lead & 0xE) {
+            const HashConvert::Entry* e = nullptr;
+            int len = 0;
+            for (int k = 2; k <= 4 && !e; ++k)
+                if ((lead & (1 << (k - 1))) && n - i >= size_t(k)) {  // the last byte goes alone
+                    e = t.decode.find(HashConvert::keyNumber(p + i, k), static_cast<uint8_t>(k));
+                    len = k;
+                }
+            if (e) {
+                sink.unit(static_cast<uint16_t>(e->value));
+                if (e->valueLength == 4) sink.unit(static_cast<uint16_t>(e->value >> 16));
+                i += static_cast<size_t>(len);
+                continue;
+            }
+        }
+        uint16_t u = t.single[b];
+        if (u || !b)
+            sink.unit(u);
+        else
+            ok = false;
+        ++i;
+    }
+    sink.finish();
+    return ok;
+}

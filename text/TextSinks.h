@@ -1,0 +1,181 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PELMORA_TEXT_SSE2 1
+#endif
+
+// Sinks take the UTF-16 units a decoder produces and write them in the target
+// form into storage reserved beforehand (maxPerUnit bytes per unit). Each also
+// takes whole blocks of ASCII when it can:
+//   ascii16(p): 16 bytes below 0x80 from a byte source;
+//   asciiUnits8(p): 8 UTF-16LE units below 0x80 (16 bytes) from a UTF-16 source.
+// Both return false, writing nothing, when the sink needs the units one by one.
+
+namespace textsimd {
+
+// isAscii16: the 16 bytes at |p| are all below 0x80.
+inline bool isAscii16(const uint8_t* p) {
+#ifdef PELMORA_TEXT_SSE2
+    return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080ull) == 0;
+#endif
+}
+
+// hasZero16: one of the 16 bytes at |p| is 0.
+inline bool hasZero16(const uint8_t* p) {
+#ifdef PELMORA_TEXT_SSE2
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0;
+#else
+    for (int i = 0; i < 16; ++i)
+        if (!p[i]) return true;
+    return false;
+#endif
+}
+
+// isAsciiUnits8: the 8 UTF-16LE units at |p| are all below 0x80.
+inline bool isAsciiUnits8(const uint8_t* p) {
+#ifdef PELMORA_TEXT_SSE2
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i high = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (p[2 * i + 1] || p[2 * i] >= 0x80) return false;
+    return true;
+#endif
+}
+
+// widen16: 16 bytes to 16 UTF-16LE units (32 bytes).
+inline void widen16(const uint8_t* in, uint8_t* out) {
+#ifdef PELMORA_TEXT_SSE2
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i z = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(v, z));
+#else
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = in[i];
+        out[2 * i + 1] = 0;
+    }
+#endif
+}
+
+// narrow8: 8 UTF-16LE units below 0x100 to 8 bytes; true when none was 0.
+inline bool narrow8(const uint8_t* in, uint8_t* out) {
+#ifdef PELMORA_TEXT_SSE2
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i packed = _mm_packus_epi16(v, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_setzero_si128())) & 0xFF) == 0;
+#else
+    bool noZero = true;
+    for (int i = 0; i < 8; ++i) {
+        out[i] = in[2 * i];
+        if (!out[i]) noZero = false;
+    }
+    return noZero;
+#endif
+}
+
+}  // namespace textsimd
+
+inline void putUnit(uint8_t* p, uint16_t u) {
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+}
+inline uint16_t getUnit(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Utf16Sink writes UTF-16LE.
+struct Utf16Sink {
+    uint8_t* p;
+    bool ok = true;
+
+    explicit Utf16Sink(uint8_t* out) : p(out) {}
+    static uint32_t maxPerUnit() { return 2; }
+    void unit(uint16_t u) {
+        putUnit(p, u);
+        p += 2;
+    }
+    bool ascii16(const uint8_t* s) {
+        textsimd::widen16(s, p);
+        p += 32;
+        return true;
+    }
+    bool asciiUnits8(const uint8_t* s) {
+        std::memcpy(p, s, 16);
+        p += 16;
+        return true;
+    }
+    void finish() {}
+};
+
+// Utf8Sink writes UTF-8. U+0000 units are left out. A high surrogate followed
+// by a low one becomes one four-byte sequence; a lone surrogate is written on
+// its own in three bytes.
+struct Utf8Sink {
+    uint8_t* p;
+    uint16_t pending = 0;  // a high surrogate waiting for its partner
+    bool ok = true;
+
+    explicit Utf8Sink(uint8_t* out) : p(out) {}
+    static uint32_t maxPerUnit() { return 3; }
+    void three(uint16_t u) {
+        p[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
+        p[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+        p[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+        p += 3;
+    }
+    void unit(uint16_t u) {
+        if (pending) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                uint32_t c = 0x10000 + ((uint32_t(pending) - 0xD800) << 10) + (u - 0xDC00);
+                p[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+                p[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+                p[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+                p[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+                p += 4;
+                pending = 0;
+                return;
+            }
+            three(pending);
+            pending = 0;
+        }
+        if (u < 0x80) {
+            if (u) *p++ = static_cast<uint8_t>(u);
+        } else if (u < 0x800) {
+            p[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
+            p[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            p += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            pending = u;
+        } else {
+            three(u);
+        }
+    }
+    bool ascii16(const uint8_t* s) {
+        if (pending || textsimd::hasZero16(s)) return false;
+        std::memcpy(p, s, 16);
+        p += 16;
+        return true;
+    }
+    bool asciiUnits8(const uint8_t* s) {
+        if (pending) return false;
+        uint8_t tmp[8];
+        if (!textsimd::narrow8(s, tmp)) return false;
+        std::memcpy(p, tmp, 8);
+        p += 8;
+        return true;
+    }
+    void finish() {
+        if (pending) three(pending);
+        pending = 0;
+    }
+};
