@@ -171,6 +171,27 @@ TEST(MethodFrame, EveryPathOutClosesTheMethodContext) {
     }
 }
 
+TEST(MethodFrame, PropertiesLeaveTheLogAlone) {
+    FrameProbe rsa;
+    rsa.setUserNameForTesting("u");
+    rsa.run("M", MethodOutcome::InfoOrError, [] { return false; });
+    const std::string before = lastXml(rsa);
+    XString s;
+    s.setAnsi(" HEX ");
+    rsa.put_EncodingMode(s);
+    rsa.get_EncodingMode(s);
+    s.setAnsi("utf-8");
+    rsa.put_Charset(s);
+    rsa.get_Charset(s);
+    rsa.put_OaepPadding(true);
+    rsa.put_LittleEndian(false);
+    rsa.get_Version(s);
+    (void)rsa.get_NumBits();
+    rsa.get_LastErrorHtml(s);
+    rsa.get_LastErrorText(s);
+    EXPECT_EQ(lastXml(rsa), before);
+}
+
 TEST(MethodFrame, ComponentLabelByPlatformCode) {
     struct Case {
         int32_t code;
