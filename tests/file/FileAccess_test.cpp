@@ -45,7 +45,9 @@ TEST_F(FileAccessTest, ReadsPiecesAtOffsets) {
         EXPECT_EQ(fa.readAt(c.offset, c.count, out), c.ok) << c.offset;
         EXPECT_EQ(out.getSize(), 0u);  // the bytes are in the storage, not the size
         ASSERT_GE(out.getCapacity(), c.count);
-        if (c.ok) EXPECT_EQ(windowOf(out, c.count), content.substr(c.offset, c.count));
+        if (c.ok) {
+            EXPECT_EQ(windowOf(out, c.count), content.substr(c.offset, c.count));
+        }
         EXPECT_EQ(fa.position(), c.offset + c.count);
     }
 }
