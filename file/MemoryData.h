@@ -28,6 +28,9 @@ public:
     // costs no more than the file holds. The pointer is valid until the next
     // read; the bytes may be changed in place.
     unsigned char* getBytes(uint32_t offset, uint32_t count);
+    // windowCapacity: the storage the window holds, which only grows with
+    // bytes the file actually delivered.
+    uint32_t windowCapacity() const { return m_window.getCapacity(); }
 
 private:
     void wipeWindow();

@@ -1,0 +1,220 @@
+// label: keys
+// RSAKeyValue import and export over the fixed test keys.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "crypto/HashRegistry.h"
+#include "rsa/RsaBlock.h"
+#include "rsa/RsaKeyGen.h"
+#include "rsa/RsaXml.h"
+#include "tests/rsa/RsaTestSupport.h"
+#include "text/StringBuffer.h"
+
+using namespace rsatest;
+
+namespace {
+
+using Field = pm::mp_int RsaKey::*;
+const Field kFields[] = {&RsaKey::e, &RsaKey::d, &RsaKey::N, &RsaKey::p,
+                         &RsaKey::q, &RsaKey::qP, &RsaKey::dP, &RsaKey::dQ};
+
+void expectSameKey(const RsaKey& a, const RsaKey& b) {
+    EXPECT_EQ(a.type, b.type);
+    for (Field f : kFields) EXPECT_EQ(pm::mp_cmp(&(a.*f), &(b.*f)), MP_EQ);
+}
+
+bool isZero(const pm::mp_int& v) { return pm::mp_count_bits(&v) == 0; }
+
+std::string exportXml(const RsaKey& key, bool publicOnly, bool* ok = nullptr) {
+    StringBuffer out;
+    out.append("stale");
+    bool r = RSA_exportXml(key, publicOnly, out);
+    if (ok) *ok = r;
+    return out.getString();
+}
+
+std::string b64(const std::string& hex) {
+    RsaKey k;
+    setHex(k.N, hex);
+    StringBuffer out;
+    EXPECT_TRUE(pm::mp_to_base64(&k.N, out));
+    return out.getString();
+}
+
+std::string element(const std::string& name, const std::string& text) { return "<" + name + ">" + text + "</" + name + ">"; }
+
+TEST(RsaXml, PublicExportIsOneLineOfModulusAndExponent) {
+    const RsaKey& key = testKey("k1024");
+    bool ok = false;
+    std::string xml = exportXml(key, true, &ok);
+    ASSERT_TRUE(ok);
+    const std::string head = "<RSAKeyValue><Modulus>";
+    const std::string tail = "</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>";
+    ASSERT_EQ(xml.size(), head.size() + 172 + tail.size()) << xml;
+    EXPECT_EQ(xml.substr(0, head.size()), head);
+    EXPECT_EQ(xml.substr(head.size() + 172), tail);
+    EXPECT_EQ(xml[head.size() + 171], '=');
+    EXPECT_EQ(xml.substr(head.size(), 172), b64("d3442d0f926351e85bf35596fee4af1180d37dc64d82a6650d4e80028f747eecd57b238da89a4c649279af0e9c34ee610f5aded8875bd69d73835410b71fdd0400c656c786b8fdab5f701ddc0bc3212712e1162e9d66c489f429cb4e222681523ee690b8e10b63c8ee3f453565547ee7d9d3acc01fb5c322e203db3278147689"));
+}
+
+TEST(RsaXml, PrivateExportRoundTripsInOrder) {
+    const RsaKey& key = testKey("k2048");
+    std::string xml = exportXml(key, false);
+    size_t at = 0;
+    for (const char* name : {"<RSAKeyValue>", "<Modulus>", "<Exponent>", "<P>", "<Q>", "<DP>", "<DQ>", "<InverseQ>", "<D>",
+                             "</D></RSAKeyValue>"}) {
+        size_t next = xml.find(name, at);
+        ASSERT_NE(next, std::string::npos) << name << " in order in " << xml;
+        at = next;
+    }
+    EXPECT_EQ(xml.find_first_of(" \t\r\n"), std::string::npos);
+    RsaKey back;
+    RecordingLog log;
+    ASSERT_TRUE(RSA_importXml(xml.c_str(), back, log));
+    EXPECT_TRUE(log.lines.empty());
+    expectSameKey(back, key);
+    EXPECT_EQ(exportXml(back, false), xml);
+}
+
+TEST(RsaXml, GeneratedKeyExportsAndDecryptsAfterImport) {
+    RsaKey key;
+    ASSERT_TRUE(RSA_makeKey(128, 65537, key));
+    RsaKey back;
+    RecordingLog log;
+    ASSERT_TRUE(RSA_importXml(exportXml(key, false).c_str(), back, log));
+    Bytes msg = bytesOf(std::string("a message for the imported key"));
+    DataBuffer ct, pt;
+    ASSERT_TRUE(RSA_encrypt(msg.data(), static_cast<uint32_t>(msg.size()), nullptr, 0, kHashSha1, RsaPadOaep, key,
+                            RsaKeyPublic, true, ct, log));
+    ASSERT_TRUE(RSA_decrypt(ct.getData(), ct.getSize(), nullptr, 0, kHashSha1, RsaPadOaep, back, RsaKeyPrivate, true,
+                            nullptr, pt, log))
+        << log.text();
+    EXPECT_EQ(bytesOf(pt), msg);
+}
+
+TEST(RsaXml, ImportFailuresLeaveTheKeyAsItWas) {
+    const std::string mod = element("Modulus", b64("c769343f4a0766ce88ba6b"));
+    const std::string exp = element("Exponent", "AQAB");
+    struct Case {
+        std::string xml;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "No modulus"},
+        {"not xml at all", "No modulus"},
+        {"<a/>", "No modulus"},
+        {"<a><modulus>AQAB</modulus>" + exp + "</a>", "No modulus"},
+        {"<a><Modulus></Modulus>" + exp + "</a>", "No modulus"},
+        {"<a><x>" + mod + exp + "</x></a>", "No modulus"},
+        {"<a><Modulus>====</Modulus>" + exp + "</a>", "Invalid modulus"},
+        {"<a>" + mod + "</a>", "No exponent"},
+        {"<a>" + mod + "<Exponent>  </Exponent></a>", "No exponent"},
+        {"<a>" + mod + "<Exponent>!!</Exponent></a>", "Invalid exponent"},
+        {"<a>" + mod + exp + "<P>=</P></a>", "Invalid P"},
+        {"<a>" + mod + exp + "<P>AQAB</P><Q>*</Q></a>", "Invalid Q"},
+        {"<a>" + mod + exp + "<DP>=</DP></a>", "Invalid DP"},
+        {"<a>" + mod + exp + "<DQ>=</DQ></a>", "Invalid DQ"},
+        {"<a>" + mod + exp + "<InverseQ>=</InverseQ></a>", "Invalid InverseQ"},
+        {"<a>" + mod + exp + "<P>AQAB</P><D>=</D></a>", "Invalid D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        RsaKey key = testKey("k1024");
+        RecordingLog log;
+        EXPECT_FALSE(RSA_importXml(c.xml.c_str(), key, log));
+        EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
+        expectSameKey(key, testKey("k1024"));
+    }
+}
+
+TEST(RsaXml, PublicImportReplacesAPrivateKeyWhole) {
+    RsaKey key = testKey("k1024");
+    RecordingLog log;
+    ASSERT_TRUE(RSA_importXml(exportXml(testKey("k2048"), true).c_str(), key, log));
+    EXPECT_EQ(key.type, RsaKeyPublic);
+    EXPECT_EQ(pm::mp_cmp(&key.N, &testKey("k2048").N), MP_EQ);
+    for (Field f : {&RsaKey::d, &RsaKey::p, &RsaKey::q, &RsaKey::qP, &RsaKey::dP, &RsaKey::dQ}) {
+        EXPECT_TRUE(isZero(key.*f)) << "no private value of the earlier key may remain";
+    }
+    bool ok = true;
+    EXPECT_EQ(exportXml(key, false, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(exportXml(key, true), exportXml(testKey("k2048"), true));
+}
+
+TEST(RsaXml, ImportRules) {
+    const RsaKey& k = testKey("k88");
+    const std::string mod = element("Modulus", b64("c769343f4a0766ce88ba6b"));
+    const std::string exp = element("Exponent", "AQAB");
+    struct Case {
+        std::string xml;
+        int32_t type;
+        const char* p;  // hex of P, or "" for zero
+    };
+    const Case cases[] = {
+        // The root's name is not examined; the first child of a name counts.
+        {"<Key>" + mod + exp + "</Key>", RsaKeyPublic, ""},
+        {"<a>" + mod + element("Modulus", "AQAB") + exp + element("Exponent", "Aw==") + "</a>", RsaKeyPublic, ""},
+        // P alone makes the key private; empty elements are absent.
+        {"<a>" + mod + exp + element("P", "DokfFosh") + "</a>", RsaKeyPrivate, "e891f168b21"},
+        {"<a>" + mod + exp + "<P></P><Q>AQAB</Q></a>", RsaKeyPublic, ""},
+        // Line breaks, blanks and leading zero bytes inside values.
+        {"<RSAKeyValue>\r\n\t<Modulus>\r\n" + b64("c769343f4a0766ce88ba6b").insert(4, "\r\n ").insert(10, "\t") +
+             "\r\n</Modulus>\n<Exponent> AAEAAQ== </Exponent>\n</RSAKeyValue>",
+         RsaKeyPublic, ""},
+        {"<?xml version=\"1.0\"?><!-- key --><RSAKeyValue>" + mod + "<Exponent><![CDATA[AQAB]]></Exponent></RSAKeyValue>",
+         RsaKeyPublic, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        RsaKey key = testKey("k2048");
+        RecordingLog log;
+        ASSERT_TRUE(RSA_importXml(c.xml.c_str(), key, log));
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(key.type, c.type);
+        EXPECT_EQ(pm::mp_cmp(&key.N, &k.N), MP_EQ);
+        EXPECT_EQ(pm::mp_cmp(&key.e, &k.e), MP_EQ);
+        RsaKey expectedP;
+        if (*c.p) setHex(expectedP.p, c.p);
+        EXPECT_EQ(pm::mp_cmp(&key.p, &expectedP.p), MP_EQ);
+        EXPECT_TRUE(isZero(key.q) || c.type == RsaKeyPublic);
+        EXPECT_EQ(exportXml(key, true), "<RSAKeyValue>" + mod + exp + "</RSAKeyValue>");
+    }
+}
+
+TEST(RsaXml, ExportOfAZeroValueFails) {
+    RsaKey none;
+    bool ok = true;
+    EXPECT_EQ(exportXml(none, true, &ok), "");
+    EXPECT_FALSE(ok);
+    RsaKey partial = testKey("k1024");
+    partial.dQ = pm::mp_int();
+    EXPECT_EQ(exportXml(partial, false, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(exportXml(partial, true, &ok), "");
+    EXPECT_TRUE(ok);
+}
+
+TEST(RsaXml, ShortNameEndingInXmlIsReadAsAFile) {
+    char dir[] = "/tmp/rsaxmlXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/key.xml";
+    std::string xml = exportXml(testKey("k1024"), false);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+    RsaKey key;
+    RecordingLog log;
+    bool ok = RSA_importXml(path.c_str(), key, log);
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_TRUE(ok);
+    expectSameKey(key, testKey("k1024"));
+}
+
+}  // namespace
