@@ -59,6 +59,11 @@ std::string run(const std::vector<std::string>& f) {
     if (op == "invmod") return result(mp_invmod(a, b, &r));
     if (op == "mulmod") return result(mp_mulmod(a, b, c, &r));
     if (op == "exptmod") return result(mp_exptmod(a, b, c, &r));
+    if (op == "div") {
+        pm::mp_int rem;
+        if (mp_div(a, b, &r, &rem) != MP_OKAY) return "none";
+        return hex(r) + " " + hex(rem);
+    }
     if (op == "div2d") {
         pm::mp_int rem;
         if (mp_div_2d(a, std::stoi(f[2]), &r, &rem) != MP_OKAY) return "none";
@@ -100,7 +105,7 @@ TEST(BigIntOracle, EveryCaseMatchesPython) {
     const auto cases = oracleCases();
     ASSERT_GT(cases.size(), 300u) << "the oracle script did not run";
     for (const auto& f : cases) {
-        const size_t expectedFields = f[0] == "div2d" ? 2 : 1;
+        const size_t expectedFields = f[0] == "div2d" || f[0] == "div" ? 2 : 1;
         ASSERT_GT(f.size(), expectedFields);
         std::string expected;
         for (size_t i = f.size() - expectedFields; i < f.size(); ++i) expected += (expected.empty() ? "" : " ") + f[i];

@@ -186,4 +186,34 @@ TEST(Prime, KnownPrimesCompositesAndPseudoprimes) {
     EXPECT_EQ(0u, pm::smallPrime(256));
 }
 
+TEST(Prime, WideSieveFindsFactorsBelowTwoToTheSixteen) {
+    struct Case {
+        uint64_t value;
+        bool found;
+    };
+    const Case cases[] = {
+        {65521ull * 1048573ull, true},  // 65521 is the last prime below 2^16
+        {1619ull * 4294967311ull, true},
+        {4294967311ull * 3ull, true},
+        {65519ull * 65521ull * 65537ull, true},
+        {1ull << 40, true},
+        {65537ull * 65539ull, false},  // both just above the sieve
+        {548962252005961ull, true},    // 45061 * 90121 * 135181
+        {65537ull * 65539ull * 65543ull, false},
+        {(1ull << 61) - 1, false},     // prime
+    };
+    for (const Case& c : cases) {
+        pm::mp_int a, low;
+        mp_set_int(&a, static_cast<uint32_t>(c.value >> 32));
+        ASSERT_EQ(MP_OKAY, mp_mul(&a, testhex::ptr(mp("100000000")), &a));
+        mp_set_int(&low, static_cast<uint32_t>(c.value));
+        ASSERT_EQ(MP_OKAY, mp_add(&a, &low, &a));
+        bool found = !c.found;
+        EXPECT_TRUE(pm::hasSmallFactor(&a, &found)) << c.value;
+        EXPECT_EQ(c.found, found) << c.value;
+    }
+    bool found = true;
+    EXPECT_FALSE(pm::hasSmallFactor(testhex::ptr(mp("fffffffb")), &found)) << "below 2^32 it does not run";
+}
+
 }  // namespace

@@ -40,6 +40,8 @@ def main():
             emit('sub', h(a), h(b), h(a - b))
             m = abs(b)
             emit('mod', h(a), h(m), h(a % m))
+            q = abs(a) // m * (-1 if a < 0 else 1)
+            emit('div', h(a), h(m), h(q), h(a - q * m))
             c = rnd(rng, bits_a, True)
             emit('mulmod', h(a), h(c), h(m), h(a * c % m))
             emit('gcd', h(abs(a)), h(m), h(math.gcd(a, m)))
