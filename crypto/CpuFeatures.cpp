@@ -31,6 +31,7 @@ CpuFeatures detect() {
     if (maxLeaf >= 7) {
         __get_cpuid_count(7, 0, &a, &b, &c, &d);
         f.avx2 = f.avx && ((b >> 5) & 1);
+        f.bmi1 = (b >> 3) & 1;
         f.bmi2 = (b >> 8) & 1;
         f.shaNi = ((b >> 29) & 1) && f.ssse3 && f.sse41;
     }
@@ -55,5 +56,5 @@ bool hashUseShaNi() { return !hashPortableOnly() && cpuFeatures().shaNi; }
 
 bool hashUseSha512Avx2() {
     const CpuFeatures& f = cpuFeatures();
-    return !hashPortableOnly() && f.avx2 && f.bmi2;
+    return !hashPortableOnly() && f.avx2 && f.bmi1 && f.bmi2;
 }

@@ -7,6 +7,7 @@ struct CpuFeatures {
     bool sse41 = false;
     bool avx = false;
     bool avx2 = false;
+    bool bmi1 = false;
     bool bmi2 = false;
     bool shaNi = false;
 };

@@ -140,9 +140,11 @@ class HashPath : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         const bool accelerated = GetParam();
-        if (accelerated && !cpuFeatures().shaNi && !(cpuFeatures().avx2 && cpuFeatures().bmi2))
+        hashSetPortableOnly(false);
+        if (accelerated && !hashUseShaNi() && !hashUseSha512Avx2())
             GTEST_SKIP() << "no accelerated digest code on this processor";
         hashSetPortableOnly(!accelerated);
+        EXPECT_EQ(hashUseShaNi(), accelerated && cpuFeatures().shaNi);
     }
     void TearDown() override { hashSetPortableOnly(false); }
 };
@@ -171,7 +173,7 @@ TEST(HashBlocks, AcceleratedMatchesPortable) {
     std::mt19937 rng(1234);
     Bytes data(128 * 40);
     for (auto& b : data) b = static_cast<unsigned char>(rng());
-    if (cpuFeatures().shaNi) {
+    if (hashUseShaNi()) {
         uint32_t a[5] = {1, 2, 3, 4, 5}, b[5] = {1, 2, 3, 4, 5};
         uint32_t c[8] = {1, 2, 3, 4, 5, 6, 7, 8}, d[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         for (size_t blocks : {1, 2, 3, 17, 60}) {
@@ -183,9 +185,10 @@ TEST(HashBlocks, AcceleratedMatchesPortable) {
             EXPECT_EQ(0, memcmp(c, d, sizeof c)) << blocks;
         }
     }
-    if (cpuFeatures().avx2 && cpuFeatures().bmi2) {
+    if (hashUseSha512Avx2()) {
         uint64_t e[8] = {1, 2, 3, 4, 5, 6, 7, 8}, f[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        for (size_t blocks : {1, 2, 3, 17, 40}) {
+        // 1 to 5 blocks cover every way the two-block pipeline can end.
+        for (size_t blocks : {1, 2, 3, 4, 5, 17, 40}) {
             sha512BlocksPortable(e, data.data(), blocks);
             sha512BlocksAvx2(f, data.data(), blocks);
             EXPECT_EQ(0, memcmp(e, f, sizeof e)) << blocks;
