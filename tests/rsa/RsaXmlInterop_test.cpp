@@ -1,0 +1,184 @@
+// label: interop
+// Strong-name files and RSAKeyValue texts against Mono (fixtures made by
+// tools/make-key-fixtures) and Python cryptography (run here).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "crypto/HashRegistry.h"
+#include "rsa/RsaBlock.h"
+#include "rsa/RsaKeyGen.h"
+#include "rsa/RsaSignature.h"
+#include "rsa/RsaXml.h"
+#include "rsa/SnkReader.h"
+#include "tests/rsa/RsaTestSupport.h"
+#include "text/StringBuffer.h"
+
+using namespace rsatest;
+
+namespace {
+
+const std::string kData = PELMORA_TEST_DATA "/keys/";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string str(const DataBuffer& b) { return std::string(reinterpret_cast<const char*>(b.getData()), b.getSize()); }
+
+// vectors: the "name hex" lines of a mono-BITS.vectors file.
+std::map<std::string, Bytes> vectors(int bits) {
+    std::map<std::string, Bytes> v;
+    std::istringstream in(readFile(kData + "mono-" + std::to_string(bits) + ".vectors"));
+    std::string name, hex;
+    while (in >> name >> hex) v[name] = fromHex(hex);
+    return v;
+}
+
+std::string snkXml(const std::string& file) {
+    StringBuffer out;
+    RecordingLog log;
+    EXPECT_TRUE(RSA_snkToXml((kData + file).c_str(), out, log)) << log.text();
+    return out.getString();
+}
+
+RsaKey importOk(const std::string& xml) {
+    RsaKey key;
+    RecordingLog log;
+    EXPECT_TRUE(RSA_importXml(xml.c_str(), key, log)) << log.text();
+    return key;
+}
+
+std::string exportPrivate(const RsaKey& key) {
+    StringBuffer out;
+    EXPECT_TRUE(RSA_exportXml(key, false, out));
+    return out.getString();
+}
+
+Bytes signV15(const Bytes& msg, int32_t hash, const RsaKey& key) {
+    DataBuffer digest, sig;
+    RecordingLog log;
+    EXPECT_TRUE(hashDigest(msg.data(), msg.size(), hash, digest));
+    EXPECT_TRUE(RSA_sign(digest.getData(), digest.getSize(), RsaPadV15, hash, 0, key, RsaKeyPrivate, sig, log))
+        << log.text();
+    return bytesOf(sig);
+}
+
+Bytes decrypt(const Bytes& ct, int padding, const RsaKey& key) {
+    DataBuffer pt;
+    RecordingLog log;
+    EXPECT_TRUE(RSA_decrypt(ct.data(), static_cast<uint32_t>(ct.size()), nullptr, 0, kHashSha1, padding, key,
+                            RsaKeyPrivate, true, nullptr, pt, log))
+        << log.text();
+    return bytesOf(pt);
+}
+
+class MonoKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(MonoKeys, StrongNameFilesConvertAsMonoReadsThem) {
+    const std::string stem = "mono-" + std::to_string(GetParam());
+    // Mono writes every value in its stored width, as the reader does.
+    EXPECT_EQ(snkXml(stem + ".snk"), readFile(kData + stem + ".private.xml"));
+    std::string pub = readFile(kData + stem + ".public.xml");
+    ASSERT_GT(pub.size(), 14u);
+    EXPECT_EQ(snkXml(stem + ".pub.snk"), pub.substr(0, pub.size() - 14) +
+                                             "<P></P><Q></Q><DP></DP><DQ></DQ><InverseQ></InverseQ><D></D></RSAKeyValue>");
+}
+
+TEST_P(MonoKeys, MonoTextsImportAsOneKeyAndExportWithoutLeadingZeros) {
+    const std::string stem = "mono-" + std::to_string(GetParam());
+    const std::string minimal = readFile(kData + stem + ".minimal.xml");
+    for (const std::string& xml : {readFile(kData + stem + ".private.xml"), readFile(kData + stem + ".pretty.xml"),
+                                   snkXml(stem + ".snk"), minimal}) {
+        RsaKey key = importOk(xml);
+        EXPECT_EQ(key.type, RsaKeyPrivate);
+        EXPECT_EQ(pm::mp_count_bits(&key.N), GetParam());
+        // Mono imported this exact text and exported it back unchanged.
+        EXPECT_EQ(exportPrivate(key), minimal);
+    }
+    RsaKey pub = importOk(snkXml(stem + ".pub.snk"));
+    EXPECT_EQ(pub.type, RsaKeyPublic);
+    RsaKey monoPub = importOk(readFile(kData + stem + ".public.xml"));
+    EXPECT_EQ(pm::mp_cmp(&pub.N, &monoPub.N), MP_EQ);
+    EXPECT_EQ(pm::mp_cmp(&pub.e, &monoPub.e), MP_EQ);
+}
+
+TEST_P(MonoKeys, ImportedPairDecryptsAndSignsLikeMono) {
+    const std::string stem = "mono-" + std::to_string(GetParam());
+    auto v = vectors(GetParam());
+    RsaKey key = importOk(snkXml(stem + ".snk"));
+    EXPECT_EQ(decrypt(v["v15cipher"], RsaPadV15, key), v["message"]);
+    EXPECT_EQ(decrypt(v["oaepcipher"], RsaPadOaep, key), v["message"]);
+    // v1.5 signatures are deterministic: equal bytes are what Mono verifies.
+    EXPECT_EQ(toHex(signV15(v["message"], kHashSha1, key)), toHex(v["sha1sig"]));
+    EXPECT_EQ(toHex(signV15(v["message"], kHashMd5, key)), toHex(v["md5sig"]));
+
+    RsaKey pub = importOk(snkXml(stem + ".pub.snk"));
+    DataBuffer digest;
+    ASSERT_TRUE(hashDigest(v["message"].data(), v["message"].size(), kHashSha1, digest));
+    bool valid = false;
+    RecordingLog log;
+    ASSERT_TRUE(RSA_verify(v["sha1sig"].data(), static_cast<uint32_t>(v["sha1sig"].size()), digest.getData(),
+                           digest.getSize(), RsaPadV15, kHashSha1, 0, valid, pub, RsaKeyPublic, log));
+    EXPECT_TRUE(valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, MonoKeys, ::testing::Values(1024, 2048));
+
+TEST(PythonPeer, KeyTextsGoBothWays) {
+    char tmpl[] = "/tmp/xmlpeerXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const Bytes message = bytesOf(std::string("key text interop"));
+
+    RsaKey ours;
+    ASSERT_TRUE(RSA_makeKey(128, 65537, ours));
+    DataBuffer ct;
+    RecordingLog log;
+    ASSERT_TRUE(RSA_encrypt(message.data(), static_cast<uint32_t>(message.size()), nullptr, 0, kHashSha1,
+                            RsaPadOaep, ours, RsaKeyPublic, true, ct, log));
+    writeFile(dir + "/message", str(message));
+    writeFile(dir + "/ours.xml", exportPrivate(ours));
+    writeFile(dir + "/ours.ct", str(ct));
+    writeFile(dir + "/ours.sig", str(signV15(message, kHashSha1, ours)));
+
+    std::string cmd = std::string(PELMORA_PYTHON) + " " + kData + "python-peer.py " + dir + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) output.append(buf, n);
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output, "ok\n");
+
+    EXPECT_EQ(readFile(dir + "/ours.pt"), str(message));
+    RsaKey peer = importOk(readFile(dir + "/peer.xml"));
+    EXPECT_EQ(peer.type, RsaKeyPrivate);
+    EXPECT_EQ(pm::mp_count_bits(&peer.N), 2048);
+    EXPECT_EQ(decrypt(bytesOf(readFile(dir + "/peer.ct")), RsaPadOaep, peer), message);
+    EXPECT_EQ(toHex(signV15(message, kHashSha1, peer)), toHex(bytesOf(readFile(dir + "/peer.sig"))));
+
+    for (const char* f : {"message", "ours.xml", "ours.ct", "ours.sig", "ours.pt", "peer.xml", "peer.ct", "peer.sig"}) {
+        std::remove((dir + "/" + f).c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+}  // namespace
