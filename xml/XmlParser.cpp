@@ -21,6 +21,14 @@ void trimTrailingWhitespace(const char* text, int start, int* end) {
     while (*end > start && isXmlWhitespace(text[*end - 1])) --*end;
 }
 
+// reserve makes room for |n| more bytes, at least doubling the storage when
+// it must grow, so content built from many runs is copied a bounded number
+// of times however long it gets.
+void reserve(StringBuffer& sb, int n) {
+    if (sb.getSize() + n < sb.getCapacity()) return;
+    (void)sb.ensureExtra(n > sb.getSize() ? n : sb.getSize());
+}
+
 // Parser: the state of one parse. Every loop consumes at least one byte per
 // turn, and nothing recurses, so any input is read in linear time and
 // constant stack.
@@ -60,6 +68,9 @@ private:
     TreeNode* m_completed = nullptr;
     ExtPtrArray m_pendingSheets;
     StringBuffer m_prolog;
+    // How much prolog text the completed root's document keeps: it is given
+    // to the document once, at the end, as only the last root survives.
+    int m_completedProlog = 0;
     StringBuffer m_pendingWhitespace;
 };
 
@@ -92,6 +103,9 @@ TreeNode* Parser::run() {
     m_pendingSheets.removeAllObjects();
     TreeNode* root = m_completed;
     m_completed = nullptr;
+    if (root && root->getDocument() && m_completedProlog > 0) {
+        root->getDocument()->setProlog(StringBuffer(m_prolog.getString(), m_completedProlog, 0));
+    }
     return root;
 }
 
@@ -126,6 +140,7 @@ void Parser::textRun(int start, int end) {
     bool had = m_current->hasContent();
     StringBuffer* content = m_current->contentBuffer();
     if (!content) return;
+    reserve(*content, m_pendingWhitespace.getSize() + 1 + (end - start));
     if (!m_autoTrim) content->append(m_pendingWhitespace);
     if (had && content->getSize() > 0) content->appendChar(' ');
     // References are replaced in the new run only: text already in the
@@ -140,12 +155,18 @@ void Parser::cdata() {
         int start = m_e.position();
         int close = m_e.find("]]>", false);
         if (close < 0) {
-            if (content) content->append(m_e.text() + start, m_e.length() - start);
+            if (content) {
+                reserve(*content, m_e.length() - start);
+                content->append(m_e.text() + start, m_e.length() - start);
+            }
             m_e.setPosition(m_e.length());
             m_stop = true;
             return;
         }
-        if (content) content->append(m_e.text() + start, close - start);
+        if (content) {
+            reserve(*content, close - start);
+            content->append(m_e.text() + start, close - start);
+        }
         m_e.setPosition(close + 3);
         m_current->setCdata(true);
         m_e.skipToChar('<');
@@ -352,10 +373,10 @@ void Parser::finishRoot(TreeNode* node) {
         if (m_pendingDeclaration) doc->setDeclaration(m_pendingDeclaration);
         m_pendingDeclaration = nullptr;
         doc->takeStylesheets(m_pendingSheets);
-        if (m_prolog.getSize() > 0) doc->setProlog(m_prolog);
     }
     if (m_completed && m_completed != node) TreeNode::destroyTree(m_completed);
     m_completed = node;
+    m_completedProlog = m_prolog.getSize();
     m_current = nullptr;
 }
 

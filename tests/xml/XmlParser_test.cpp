@@ -238,6 +238,12 @@ TEST(XmlParser, PrologDeclarationAndStylesheets) {
     EXPECT_EQ(attr(doc->getStylesheet(0), "type"), "text/css");
     EXPECT_STREQ(p.root->getContent(), "x");
 
+    // The surviving root keeps the prolog text seen before it completed.
+    Parsed r;
+    parse("<!DOCTYPE a><a/><?p x?><b/><?q?>", true, r);
+    ASSERT_NE(r.root, nullptr);
+    EXPECT_STREQ(r.root->getDocument()->getProlog(), "<!DOCTYPE a>\n<?p x?>\n");
+
     // A declaration only belongs to the root that follows it.
     Parsed q;
     parse("<?xml version=\"1.0\"?><a/><b/>", true, q);
@@ -308,11 +314,13 @@ TEST(XmlParser, DeepAndLongInputsStayLinear) {
     EXPECT_EQ(std::string(s.root->getContent()).size(), 2u * 100000 - 1);
 
     std::string roots;
+    for (int i = 0; i < 10000; ++i) roots += "<!DOCTYPE x>";
     for (int i = 0; i < 100000; ++i) roots += "<a></a>";
     Parsed t;
     parse(roots + "<last/>", true, t);
     ASSERT_NE(t.root, nullptr);
     EXPECT_STREQ(t.root->getTag(), "last");
+    EXPECT_EQ(std::string(t.root->getDocument()->getProlog()).size(), 10000u * 13);
 }
 
 TEST(XmlParser, EveryPrefixParses) {
