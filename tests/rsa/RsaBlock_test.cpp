@@ -203,23 +203,30 @@ TEST(RsaBlock, SwappedByteOrderInsideFourByteGroups) {
     ASSERT_TRUE(d.ok) << d.log.text();
     EXPECT_EQ(d.out, msg);
     EXPECT_EQ(d.log.count("info: Byte swapping from big-endian to little-endian"), 2);
-    // Read with the other order, the first block fails in the primitive or
-    // in the padding.
-    d = decrypt(swapped.out, RsaPadV15, key, RsaKeyPrivate, true);
+    // Read with the other order the first block fails, in the primitive or
+    // in the padding. (OAEP: the v1.5 decoder takes a block that does not
+    // start with zero as one whose leading zero was dropped, and then finds a
+    // separator in a random block more often than not.)
+    Encrypted oaep = encrypt(msg, RsaPadOaep, key, RsaKeyPublic, false);
+    ASSERT_TRUE(oaep.ok);
+    d = decrypt(oaep.out, RsaPadOaep, key, RsaKeyPrivate, false);
+    EXPECT_TRUE(d.ok);
+    d = decrypt(oaep.out, RsaPadOaep, key, RsaKeyPrivate, true);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.out.empty());
 }
 
 TEST(RsaBlock, FailuresKeepTheBlocksBefore) {
     const RsaKey& key = testKey("k1024");
-    const Bytes msg = pattern(117 * 2 + 5);
-    Encrypted e = encrypt(msg, RsaPadV15, key, RsaKeyPublic);
+    // OAEP, whose decoder rejects a spoilt block every time.
+    const Bytes msg = pattern(86 * 2 + 5);
+    Encrypted e = encrypt(msg, RsaPadOaep, key, RsaKeyPublic);
     ASSERT_TRUE(e.ok);
     Bytes ct = e.out;
     ct[128 + 60] ^= 0x01;  // spoils the second block
-    Encrypted d = decrypt(ct, RsaPadV15, key, RsaKeyPrivate);
+    Encrypted d = decrypt(ct, RsaPadOaep, key, RsaKeyPrivate);
     EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.out, Bytes(msg.begin(), msg.begin() + 117));
+    EXPECT_EQ(d.out, Bytes(msg.begin(), msg.begin() + 86));
     EXPECT_EQ(d.log.lines.back(), "leave");
 
     // Another key's ciphertext fails in the primitive or in the padding.
@@ -233,7 +240,7 @@ TEST(RsaBlock, FailuresKeepTheBlocksBefore) {
         << err;
 
     // A public key cannot decrypt what was encrypted for the private one.
-    d = decrypt(e.out, RsaPadV15, publicPart(key), RsaKeyPrivate);
+    d = decrypt(e.out, RsaPadOaep, publicPart(key), RsaKeyPrivate);
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Private key required, but not provided"}));
 }
