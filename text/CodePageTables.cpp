@@ -51,6 +51,15 @@ CodePageTable* buildSingle(const SingleByteSource& src) {
     bool ascii = true;
     for (int b = 0; b < 0x80; ++b)
         if (src.units[b] != b || !roundTrips(b)) ascii = false;
+    for (int b = 1; b < 256; ++b) {
+        uint16_t u = src.units[b];
+        uint32_t v;
+        if (!u) v = 0;
+        else if (u < 0x80) v = u | (1u << 24);
+        else if (u < 0x800) v = (0xC0 | (u >> 6)) | ((0x80 | (u & 0x3F)) << 8) | (2u << 24);
+        else v = (0xE0 | (u >> 12)) | ((0x80 | ((u >> 6) & 0x3F)) << 8) | ((0x80 | (u & 0x3F)) << 16) | (3u << 24);
+        t->utf8[b] = v;
+    }
     HashConvert::Entry entries[256];
     uint32_t count = 0;
     for (int b = 0; b < 256; ++b) {
@@ -163,6 +172,19 @@ CodePageTable* buildMulti(const MultiByteSource& src) {
                 enc.push_back({m.codePoint, bytes, 2, m.keyLength});
                 if (m.keyLength > t->maxEncoded) t->maxEncoded = m.keyLength;
             }
+        }
+        // Direct blocks for the two-byte keys that decode to one unit.
+        uint16_t blocks = 0;
+        for (const HashConvert::Entry& e : dec)
+            if (e.keyLength == 2 && e.valueLength == 2 && !t->pairIndex[e.key & 0xFF])
+                t->pairIndex[e.key & 0xFF] = ++blocks;
+        if (blocks) {
+            t->pairBlocks.reset(new (std::nothrow) uint16_t[size_t(blocks) * 256]());
+            if (!t->pairBlocks) return nullptr;
+            for (const HashConvert::Entry& e : dec)
+                if (e.keyLength == 2 && e.valueLength == 2)
+                    t->pairBlocks[(size_t(t->pairIndex[e.key & 0xFF]) - 1) * 256 + (e.key >> 8)] =
+                        static_cast<uint16_t>(e.value);
         }
         bool leadAscii = false;
         for (int b = 0; b < 0x80; ++b) leadAscii = leadAscii || t->lead[b];

@@ -18,7 +18,16 @@ struct CodePageTable {
     // except for byte 0), |lead| has bit 1 << (n - 1) set for a byte that
     // starts an n-byte key.
     std::unique_ptr<UnicodeLookup> lookup;
+    // Single-byte: each byte's UTF-8 form, the bytes in the low 24 bits and
+    // their count in the top 8 (0 for byte 0 and for a byte without mapping).
+    uint32_t utf8[256] = {};
     HashConvert decode;
+    // Multi-byte: the two-byte keys that decode to one unit, as blocks of 256
+    // units (0 = none) indexed by the second byte; pairIndex[first byte] is
+    // the block number + 1, or 0. A direct index into the same mappings as
+    // |decode|, for the common case.
+    uint16_t pairIndex[256] = {};
+    std::unique_ptr<uint16_t[]> pairBlocks;
     uint16_t single[256] = {};
     uint8_t lead[256] = {};
     // Bytes below 0x80 decode to themselves and start no longer sequence.
@@ -68,20 +77,53 @@ struct TableSink {
             ok = false;
         }
     }
-    bool ascii16(const uint8_t* s) {
+    bool takesAscii() const { return ascii; }
+    bool asciiBlock(const uint8_t* s, unsigned k) {
         if (!ascii) return false;
         std::memcpy(p, s, 16);
-        p += 16;
+        p += k;
         return true;
     }
-    bool asciiUnits8(const uint8_t* s) {
+    bool asciiUnits(const uint8_t* s, unsigned k) {
         if (!ascii) return false;
         textsimd::narrow8(s, p);
-        p += 8;
+        p += k;
         return true;
     }
     void finish() {}
 };
+
+// decodeSingleToUtf8 writes the UTF-8 form of single-byte text at |out|
+// (room for 3 bytes per input byte plus kSinkSlack) and returns the end; |ok|
+// is cleared when a byte has no mapping. U+0000 is left out, as UTF-8
+// encoding does.
+inline uint8_t* decodeSingleToUtf8(const CodePageTable& t, const uint8_t* p, size_t n, uint8_t* out, bool& ok) {
+    const bool ascii = t.lookup->asciiIdentity();
+    size_t i = 0;
+    while (i < n) {
+        if (ascii && n - i >= 16) {
+            // The run of non-zero ASCII bytes at the front, copied as it is.
+            unsigned stop = textsimd::highBits16(p + i) | textsimd::zeroBits16(p + i);
+            unsigned k = stop ? textsimd::lowestBit(stop) : 16;
+            std::memcpy(out, p + i, 16);
+            out += k;
+            i += k;
+            if (k == 16) continue;
+        }
+        // Bytes through the table up to the next ASCII one.
+        do {
+            uint32_t v = t.utf8[p[i]];
+            out[0] = static_cast<uint8_t>(v);
+            out[1] = static_cast<uint8_t>(v >> 8);
+            out[2] = static_cast<uint8_t>(v >> 16);
+            uint32_t len = v >> 24;
+            out += len;
+            if (!len && p[i]) ok = false;
+            ++i;
+        } while (i < n && (!ascii || p[i] >= 0x80));
+    }
+    return out;
+}
 
 // decodeTable feeds the units of text in a table code page to |sink|; false
 // when a byte was left out because nothing in the table matched it.
@@ -93,7 +135,7 @@ bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& sink)
         const UnicodeLookup& lk = *t.lookup;
         const bool ascii = lk.asciiIdentity();
         while (i < n) {
-            if (ascii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.ascii16(p + i)) {
+            if (ascii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.asciiBlock(p + i, 16)) {
                 i += 16;
                 continue;
             }
@@ -108,12 +150,20 @@ bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& sink)
         return ok;
     }
     while (i < n) {
-        if (t.decodeAscii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.ascii16(p + i)) {
+        if (t.decodeAscii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.asciiBlock(p + i, 16)) {
             i += 16;
             continue;
         }
         uint8_t b = p[i];
         uint8_t lead = t.lead[b];
+        if (t.pairIndex[b] && n - i >= 2) {
+            uint16_t u = t.pairBlocks[(size_t(t.pairIndex[b]) - 1) * 256 + p[i + 1]];
+            if (u) {
+                sink.unit(u);
+                i += 2;
+                continue;
+            }
+        }
         if (lead & 0xE) {
             const HashConvert::Entry* e = nullptr;
             int len = 0;

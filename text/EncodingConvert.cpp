@@ -46,7 +46,7 @@ bool run(Source src, const CodePageTable* table, const uint8_t* p, size_t n, Dat
         return !(src == Source::Utf16 && n % 2);
     }
     Sink probe(args..., nullptr);
-    OutputReserve res(out, units * probe.maxPerUnit());
+    OutputReserve res(out, units * probe.maxPerUnit() + kSinkSlack);
     if (!res.begin()) return false;
     Sink sink(args..., res.begin());
     bool ok = feed(src, table, p, n, sink);
@@ -210,7 +210,16 @@ bool Converter::general(int from, CodePageKind kf, int to, CodePageKind kt, cons
         }
         return run<Utf16Sink>(src, table, p, n, out);
     }
-    if (kt == CodePageKind::Utf8) return run<Utf8Sink>(src, table, p, n, out);
+    if (kt == CodePageKind::Utf8) {
+        if (src == Source::Table && !table->multiByte) {
+            OutputReserve res(out, uint64_t(n) * 3 + kSinkSlack);
+            if (!res.begin()) return false;
+            bool ok = true;
+            res.commit(decodeSingleToUtf8(*table, p, n, res.begin(), ok));
+            return ok;
+        }
+        return run<Utf8Sink>(src, table, p, n, out);
+    }
     if (isTable(kt)) {
         const CodePageTable* target = codePageTable(to);
         if (!target) return false;
@@ -229,8 +238,16 @@ bool EncodingConvert::convert(int fromCodePage, int toCodePage, const void* byte
                               DataBuffer& out) {
     m_from = fromCodePage;
     m_to = toCodePage;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    // Input inside the output's storage would be freed when the output grows.
+    DataBuffer copy;
+    if (p && count && out.getData() && p >= out.getData() && p < out.getData() + out.getCapacity()) {
+        copy.append(p, count);
+        if (copy.getSize() != count) return false;
+        p = copy.getData();
+    }
     Converter c;
-    return c.convert(fromCodePage, toCodePage, static_cast<const uint8_t*>(bytes), count, out);
+    return c.convert(fromCodePage, toCodePage, p, count, out);
 }
 
 bool EncodingConvert::convertByName(const char* fromName, int toCodePage, const void* bytes, uint32_t count,

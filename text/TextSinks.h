@@ -8,11 +8,15 @@
 #endif
 
 // Sinks take the UTF-16 units a decoder produces and write them in the target
-// form into storage reserved beforehand (maxPerUnit bytes per unit). Each also
-// takes whole blocks of ASCII when it can:
-//   ascii16(p): 16 bytes below 0x80 from a byte source;
-//   asciiUnits8(p): 8 UTF-16LE units below 0x80 (16 bytes) from a UTF-16 source.
-// Both return false, writing nothing, when the sink needs the units one by one.
+// form into storage reserved beforehand: maxPerUnit() bytes per unit plus
+// kSinkSlack. Each also takes runs of ASCII when it can:
+//   asciiBlock(p, k): the first k (1..16) of the 16 bytes at p are below 0x80
+//     and stand for themselves; the sink may write all 16 but counts only k;
+//   asciiUnits(p, k): likewise the first k (1..8) of the 8 UTF-16LE units at p
+//     are below 0x80, from a UTF-16 source.
+// Both return false, writing nothing, when the sink needs the units one by
+// one; takesAscii() tells whether asciiBlock can ever succeed.
+constexpr uint32_t kSinkSlack = 32;
 
 namespace textsimd {
 
@@ -28,28 +32,57 @@ inline bool isAscii16(const uint8_t* p) {
 #endif
 }
 
-// hasZero16: one of the 16 bytes at |p| is 0.
-inline bool hasZero16(const uint8_t* p) {
+// highBits16: bit i set when byte i of the 16 at |p| is 0x80 or more.
+inline unsigned highBits16(const uint8_t* p) {
 #ifdef PELMORA_TEXT_SSE2
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0;
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 #else
-    for (int i = 0; i < 16; ++i)
-        if (!p[i]) return true;
-    return false;
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i) m |= unsigned(p[i] >> 7) << i;
+    return m;
 #endif
 }
 
-// isAsciiUnits8: the 8 UTF-16LE units at |p| are all below 0x80.
-inline bool isAsciiUnits8(const uint8_t* p) {
+// zeroBits16: bit i set when byte i of the 16 at |p| is 0.
+inline unsigned zeroBits16(const uint8_t* p) {
+#ifdef PELMORA_TEXT_SSE2
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i) m |= unsigned(p[i] == 0) << i;
+    return m;
+#endif
+}
+
+// lowestBit: the index of the lowest set bit of a non-zero mask.
+inline unsigned lowestBit(unsigned m) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctz(m));
+#else
+    unsigned i = 0;
+    while (!(m & 1)) {
+        m >>= 1;
+        ++i;
+    }
+    return i;
+#endif
+}
+
+// asciiUnits8: bit i set when unit i of the 8 UTF-16LE units at |p| is
+// below 0x80.
+inline unsigned asciiUnits8(const uint8_t* p) {
 #ifdef PELMORA_TEXT_SSE2
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i high = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    __m128i low = _mm_cmpeq_epi16(high, _mm_setzero_si128());
+    // One bit per unit from the byte mask.
+    __m128i packed = _mm_packs_epi16(low, low);
+    return static_cast<unsigned>(_mm_movemask_epi8(packed)) & 0xFF;
 #else
-    for (int i = 0; i < 8; ++i)
-        if (p[2 * i + 1] || p[2 * i] >= 0x80) return false;
-    return true;
+    unsigned m = 0;
+    for (int i = 0; i < 8; ++i) m |= unsigned(p[2 * i + 1] == 0 && p[2 * i] < 0x80) << i;
+    return m;
 #endif
 }
 
@@ -68,20 +101,21 @@ inline void widen16(const uint8_t* in, uint8_t* out) {
 #endif
 }
 
-// narrow8: 8 UTF-16LE units below 0x100 to 8 bytes; true when none was 0.
-inline bool narrow8(const uint8_t* in, uint8_t* out) {
+// narrow8: 8 UTF-16LE units to 8 bytes (the units' low bytes where they are
+// below 0x100); returns a mask with bit i set when byte i is 0.
+inline unsigned narrow8(const uint8_t* in, uint8_t* out) {
 #ifdef PELMORA_TEXT_SSE2
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     __m128i packed = _mm_packus_epi16(v, v);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    return (_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_setzero_si128())) & 0xFF) == 0;
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_setzero_si128()))) & 0xFF;
 #else
-    bool noZero = true;
+    unsigned zeros = 0;
     for (int i = 0; i < 8; ++i) {
         out[i] = in[2 * i];
-        if (!out[i]) noZero = false;
+        zeros |= unsigned(out[i] == 0) << i;
     }
-    return noZero;
+    return zeros;
 #endif
 }
 
@@ -104,14 +138,15 @@ struct Utf16Sink {
         putUnit(p, u);
         p += 2;
     }
-    bool ascii16(const uint8_t* s) {
+    static bool takesAscii() { return true; }
+    bool asciiBlock(const uint8_t* s, unsigned k) {
         textsimd::widen16(s, p);
-        p += 32;
+        p += 2 * k;
         return true;
     }
-    bool asciiUnits8(const uint8_t* s) {
+    bool asciiUnits(const uint8_t* s, unsigned k) {
         std::memcpy(p, s, 16);
-        p += 16;
+        p += 2 * k;
         return true;
     }
     void finish() {}
@@ -160,18 +195,19 @@ struct Utf8Sink {
             three(u);
         }
     }
-    bool ascii16(const uint8_t* s) {
-        if (pending || textsimd::hasZero16(s)) return false;
+    static bool takesAscii() { return true; }
+    bool asciiBlock(const uint8_t* s, unsigned k) {
+        if (pending || (textsimd::zeroBits16(s) & ((2u << (k - 1)) - 1))) return false;
         std::memcpy(p, s, 16);
-        p += 16;
+        p += k;
         return true;
     }
-    bool asciiUnits8(const uint8_t* s) {
+    bool asciiUnits(const uint8_t* s, unsigned k) {
         if (pending) return false;
         uint8_t tmp[8];
-        if (!textsimd::narrow8(s, tmp)) return false;
+        if (textsimd::narrow8(s, tmp) & ((2u << (k - 1)) - 1)) return false;
         std::memcpy(p, tmp, 8);
-        p += 8;
+        p += k;
         return true;
     }
     void finish() {

@@ -67,33 +67,51 @@ inline int utf8DecodeOne(const uint8_t* p, size_t avail, uint32_t& cp) {
 // decodeUtf8 feeds the units of UTF-8 text to |sink|. An invalid or truncated
 // sequence skips one byte; decoding always succeeds.
 template <class Sink>
-bool decodeUtf8(const uint8_t* p, size_t n, Sink& sink) {
+bool decodeUtf8(const uint8_t* s, size_t n, Sink& sink) {
+    const bool blocks = sink.takesAscii();
     size_t i = 0;
     while (i < n) {
-        if (n - i >= 16 && textsimd::isAscii16(p + i) && sink.ascii16(p + i)) {
-            i += 16;
-            continue;
+        if (blocks && n - i >= 16) {
+            // The ASCII run at the front of the next 16 bytes in one step.
+            unsigned high = textsimd::highBits16(s + i);
+            unsigned k = high ? textsimd::lowestBit(high) : 16;
+            if (k && sink.asciiBlock(s + i, k)) {
+                i += k;
+                if (k == 16) continue;
+            }
         }
-        uint8_t b = p[i];
-        if (b < 0x80) {
-            sink.unit(b);
-            ++i;
-            continue;
-        }
-        uint32_t cp;
-        int len = utf8DecodeOne(p + i, n - i, cp);
-        if (len < 0) {
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
+        // Then characters one by one, up to and including the next ASCII byte.
+        while (i < n) {
+            uint8_t b = s[i];
+            if (b < 0x80) {
+                sink.unit(b);
+                ++i;
+                if (blocks) break;
+                continue;
+            }
+            if (b >= 0xC2 && b <= 0xDF && n - i >= 2 && (s[i + 1] & 0xC0) == 0x80) {
+                sink.unit(static_cast<uint16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+                i += 2;
+                continue;
+            }
+            if ((b & 0xF0) == 0xE0 && n - i >= 3 && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
+                (b != 0xE0 || s[i + 1] >= 0xA0)) {
+                sink.unit(static_cast<uint16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+                i += 3;
+                continue;
+            }
+            uint32_t cp;
+            int len = utf8DecodeOne(s + i, n - i, cp);
+            if (len < 0) {
+                ++i;
+                continue;
+            }
+            // Only four-byte sequences get here.
             cp -= 0x10000;
             sink.unit(static_cast<uint16_t>(0xD800 | (cp >> 10)));
             sink.unit(static_cast<uint16_t>(0xDC00 | (cp & 0x3FF)));
-        } else {
-            sink.unit(static_cast<uint16_t>(cp));
+            i += static_cast<size_t>(len);
         }
-        i += static_cast<size_t>(len);
     }
     sink.finish();
     return true;
@@ -109,13 +127,23 @@ bool decodeUtf16(const uint8_t* p, size_t n, Sink& sink, bool bigEndian) {
     if (bigEndian) {
         for (; i < units; ++i) sink.unit(static_cast<uint16_t>((p[2 * i] << 8) | p[2 * i + 1]));
     } else {
+        const bool blocks = sink.takesAscii();
         while (i < units) {
-            if (units - i >= 8 && textsimd::isAsciiUnits8(p + 2 * i) && sink.asciiUnits8(p + 2 * i)) {
-                i += 8;
-                continue;
+            if (blocks && units - i >= 8) {
+                unsigned other = ~textsimd::asciiUnits8(p + 2 * i) & 0xFF;
+                unsigned k = other ? textsimd::lowestBit(other) : 8;
+                if (k && sink.asciiUnits(p + 2 * i, k)) {
+                    i += k;
+                    if (k == 8) continue;
+                }
             }
-            sink.unit(getUnit(p + 2 * i));
-            ++i;
+            // Units one by one up to and including the next ASCII one.
+            while (i < units) {
+                uint16_t u = getUnit(p + 2 * i);
+                sink.unit(u);
+                ++i;
+                if (u < 0x80 && blocks) break;
+            }
         }
     }
     sink.finish();

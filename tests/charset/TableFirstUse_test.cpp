@@ -14,9 +14,9 @@ namespace {
 
 TEST(TableFirstUse, OnlyUsedTablesAreBuilt) {
     EncodingConvert c;
-    DataBuffer out;
-    ASSERT_TRUE(c.convert(65001, 1252, "caf\xC3\xA9", 5, out));
-    ASSERT_TRUE(c.convert(1252, 1200, out.getData(), out.getSize(), out));
+    DataBuffer ansi, out;
+    ASSERT_TRUE(c.convert(65001, 1252, "caf\xC3\xA9", 5, ansi));
+    ASSERT_TRUE(c.convert(1252, 1200, ansi.getData(), ansi.getSize(), out));
     EXPECT_TRUE(isTableBuilt(1252));
     for (int cp : {932, 936, 949, 950, 1361, 10001, 51932, 51936, 51949, 1250, 437})
         EXPECT_FALSE(isTableBuilt(cp)) << cp;

@@ -209,6 +209,14 @@ TEST(EncodingConvert, AppendsToOutput) {
     EXPECT_EQ(out.getSize(), 4u);
 }
 
+TEST(EncodingConvert, InputInsideTheOutput) {
+    DataBuffer buf;
+    buf.append("caf\xE9", 4);
+    EncodingConvert c;
+    EXPECT_TRUE(c.convert(1252, 1200, buf.getData(), buf.getSize(), buf));
+    EXPECT_EQ(toHex(buf), "63 61 66 E9 63 00 61 00 66 00 E9 00");
+}
+
 TEST(EncodingConvert, ConvertByName) {
     EncodingConvert c;
     DataBuffer out;
@@ -243,6 +251,50 @@ TEST(EncodingConvert, LongTextRoundTrips) {
     c.convert(1200, 1252, u16.data(), uint32_t(u16.size()), direct);
     ASSERT_EQ(direct.getSize(), ansi.getSize());
     EXPECT_EQ(0, memcmp(direct.getData(), ansi.getData(), ansi.getSize()));
+}
+
+}  // namespace
+
+namespace {
+
+// Converting a text at once must give what converting it piece by piece
+// gives, wherever the pieces fall against the 16-byte blocks of the fast paths.
+TEST(EncodingConvert, WholeTextEqualsPieceByPiece) {
+    const std::u16string pieces[] = {u"a", u"Z", u" ", std::u16string(1, u'\0'), u"\u00E9", u"\u20AC",
+                                     u"\u4E2D", u"\U0001F600", u"\u3042", u"\uFF71", u"\u0410"};
+    const int pairs[][2] = {{1200, 65001}, {65001, 1200}, {1252, 65001}, {65001, 1252}, {1200, 1252},
+                            {1252, 1200},  {932, 65001},  {65001, 932},  {37, 65001},   {65001, 37},
+                            {1251, 1200},  {1200, 37},    {932, 1200},   {1200, 932}};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    EncodingConvert c;
+    for (const auto& pair : pairs) {
+        for (int round = 0; round < 300; ++round) {
+            int len = int(next() % 70);
+            std::vector<uint8_t> whole;
+            DataBuffer expected;
+            bool expectedOk = true;
+            for (int k = 0; k < len; ++k) {
+                // Mostly ASCII, so that blocks form and break at varied places.
+                const std::u16string& piece = pieces[next() % 4 ? next() % 3 : next() % 11];
+                std::vector<uint8_t> u16;
+                for (char16_t ch : piece) {
+                    u16.push_back(uint8_t(ch));
+                    u16.push_back(uint8_t(ch >> 8));
+                }
+                DataBuffer src;
+                if (!c.convert(1200, pair[0], u16.data(), uint32_t(u16.size()), src) && pair[0] != 65001) continue;
+                if (pair[0] == 65001 && piece[0] == 0) src.appendByte(0);  // UTF-8 encoding drops U+0000
+                if (src.getSize() == 0) continue;
+                whole.insert(whole.end(), src.getData(), src.getData() + src.getSize());
+                expectedOk = c.convert(pair[0], pair[1], src.getData(), src.getSize(), expected) && expectedOk;
+            }
+            DataBuffer got;
+            bool ok = c.convert(pair[0], pair[1], whole.data(), uint32_t(whole.size()), got);
+            ASSERT_EQ(toHex(got), toHex(expected)) << pair[0] << " -> " << pair[1] << " round " << round;
+            ASSERT_EQ(ok, expectedOk) << pair[0] << " -> " << pair[1] << " round " << round;
+        }
+    }
 }
 
 }  // namespace
