@@ -1,5 +1,14 @@
 #include "component/ClsRsa.h"
 
+#include "rsa/SecretBuffer.h"
+#include "text/EncodingConvert.h"
+
+namespace {
+
+const int kCodePageUtf8 = 65001;
+
+}  // namespace
+
 const char ClsRsa::kVersion[] = "3.1.0";
 
 ClsRsa::ClsRsa() : m_oaepPadding(false), m_littleEndian(true) {
@@ -37,3 +46,56 @@ void ClsRsa::put_Charset(XString& name) {
 int32_t ClsRsa::get_NumBits() const { return mp_count_bits(&m_key.N); }
 
 void ClsRsa::get_Version(XString& out) { out.setAnsi(kVersion); }
+
+int ClsRsa::padding(bool signature) const {
+    if (!m_oaepPadding) return RsaPadV15;
+    return signature ? RsaPadPss : RsaPadOaep;
+}
+
+void ClsRsa::logUsePrivateKey(bool usePrivateKey) { log().LogDataLong("usePrivateKey", usePrivateKey ? 1 : 0); }
+
+// The log holds UTF-8; the argument is shown as the caller wrote it.
+void ClsRsa::logHashAlgorithm(XString& hashAlg) { log().LogData("HashAlgorithm", hashAlg.getUtf8()); }
+
+// An encoding mode that cannot do the direction would lose a ciphertext or
+// signature behind an empty text, or feed the engine empty input.
+bool ClsRsa::encodingModeKnown(bool decoding) {
+    if (isKnownMode(m_encodingMode, decoding)) return true;
+    log().LogError("Unknown encoding mode");
+    log().LogData("EncodingMode", m_encodingMode.getUtf8());
+    return false;
+}
+
+// stringToBytes: the text in Charset, without terminator or byte-order mark.
+// Characters the charset lacks are left out. |out| is sized up front so that
+// no enlargement leaves a copy of the plaintext behind.
+void ClsRsa::stringToBytes(XString& str, DataBuffer& out) {
+    const uint32_t utf8Size = static_cast<uint32_t>(str.getUtf8Sb().getSize());
+    out.ensureCapacity(4 * utf8Size + 16);
+    (void)str.getConverted(m_charset, out);
+}
+
+// bytesToString: the bytes read as text in Charset. Without a charset there
+// is no way to read them, and an empty text would pass for the plaintext.
+bool ClsRsa::bytesToString(const DataBuffer& bytes, XString& out) {
+    out.clear();
+    if (bytes.getSize() == 0) return true;
+    if (m_charset.getCodePage() == 0) {
+        log().LogError("No charset selected.");
+        return false;
+    }
+    SecretBuffer utf8;
+    utf8.ensureCapacity(4 * bytes.getSize() + 1);
+    EncodingConvert converter;
+    (void)converter.convert(m_charset.getCodePage(), kCodePageUtf8, bytes.getData(), bytes.getSize(), utf8);
+    utf8.appendByte(0);
+    out.setUtf8(reinterpret_cast<const char*>(utf8.getData()));
+    return true;
+}
+
+// decodeText decodes a copy: the decoder trims its text in place, and the
+// caller's argument stays as given.
+void ClsRsa::decodeText(XString& text, DataBuffer& out) {
+    XString copy(text);
+    decode(copy, m_encodingMode, out, false);
+}

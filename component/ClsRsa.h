@@ -49,7 +49,81 @@ public:
 
     static const char kVersion[];
 
+    // Key methods. GenerateKey makes a key pair of |numBits| (1024..4096;
+    // rounded up to whole bytes, the modulus has 16 * (bytes / 2) bits) with
+    // the exponent 65537. The exports write the key as RSAKeyValue XML, the
+    // private one with every value; false with |xml| empty when a value to be
+    // written is missing. The imports read RSAKeyValue XML (or a short name of
+    // an .xml file) and replace the key on success; both read whatever parts
+    // the text holds. Success is logged as info, failure as an error.
+    bool GenerateKey(int32_t numBits);
+    bool ExportPublicKey(XString& xml);
+    bool ExportPrivateKey(XString& xml);
+    bool ImportPublicKey(XString& xml);
+    bool ImportPrivateKey(XString& xml);
+
+    // SnkToXml converts the strong-name key file |fileName| into RSAKeyValue
+    // XML in |xml| (whatever the reader produced, normally nothing on
+    // failure). The key held is not touched; no outcome line is logged.
+    bool SnkToXml(XString& fileName, XString& xml);
+
+    // Encryption and decryption with the public half of the key
+    // (|usePrivateKey| false) or the private half; data encrypted with one
+    // half decrypts with the other. OaepPadding picks OAEP (SHA-1, no label)
+    // over PKCS #1 v1.5, LittleEndian is the blocks' byte order. Strings
+    // become bytes in Charset; decrypted bytes are read in Charset. The ENC
+    // shapes carry the ciphertext as text in EncodingMode and fail ("Unknown
+    // encoding mode") when the mode cannot do their direction.
+    //
+    // On failure a byte output holds the blocks finished before the failing
+    // one (normally nothing) and a string output is empty. The string
+    // decryptions also fail when no charset is selected and there are bytes
+    // to read.
+    bool EncryptBytes(const DataBuffer& inData, bool usePrivateKey, DataBuffer& outData);
+    bool DecryptBytes(const DataBuffer& inData, bool usePrivateKey, DataBuffer& outData);
+    bool EncryptString(XString& inStr, bool usePrivateKey, DataBuffer& outData);
+    bool DecryptString(const DataBuffer& inData, bool usePrivateKey, XString& outStr);
+    bool EncryptBytesENC(const DataBuffer& inData, bool usePrivateKey, XString& outStr);
+    bool DecryptBytesENC(XString& inStr, bool usePrivateKey, DataBuffer& outData);
+    bool EncryptStringENC(XString& inStr, bool usePrivateKey, XString& outStr);
+    bool DecryptStringENC(XString& inStr, bool usePrivateKey, XString& outStr);
+
+    // Signatures over the digest of the data with the hash named |hashAlg|
+    // (an unknown name means SHA-1): PSS with salt 0 when OaepPadding is set,
+    // else PKCS #1 v1.5. Signing needs the private key and, with
+    // LittleEndian set, returns the signature reversed end to end.
+    // Verification returns true only for a valid signature; it accepts either
+    // byte order and, when the signature cannot be read with one padding,
+    // tries the other. The ENC shapes carry the signature as text in
+    // EncodingMode and fail ("Unknown encoding mode") when the mode cannot do
+    // their direction.
+    bool SignBytes(const DataBuffer& data, XString& hashAlg, DataBuffer& sig);
+    bool SignString(XString& str, XString& hashAlg, DataBuffer& sig);
+    bool SignBytesENC(const DataBuffer& data, XString& hashAlg, XString& sigStr);
+    bool SignStringENC(XString& str, XString& hashAlg, XString& sigStr);
+    bool VerifyBytes(const DataBuffer& data, XString& hashAlg, const DataBuffer& sig);
+    bool VerifyString(XString& str, XString& hashAlg, const DataBuffer& sig);
+    bool VerifyBytesENC(const DataBuffer& data, XString& hashAlg, XString& sigStr);
+    bool VerifyStringENC(XString& str, XString& hashAlg, XString& sigStr);
+
 private:
+    bool exportKey(bool publicOnly, XString& xml);
+    bool importKey(XString& xml);
+
+    int padding(bool signature) const;
+    bool encryptCore(const DataBuffer& in, bool usePrivateKey, DataBuffer& out);
+    bool decryptCore(const DataBuffer& in, bool usePrivateKey, DataBuffer& out);
+    bool signCore(XString& hashAlg, const DataBuffer& data, DataBuffer& sig);
+    bool verifyCore(XString& hashAlg, const DataBuffer& data, const DataBuffer& sig);
+
+    // The pieces the shapes share.
+    void logUsePrivateKey(bool usePrivateKey);
+    void logHashAlgorithm(XString& hashAlg);
+    bool encodingModeKnown(bool decoding);
+    void stringToBytes(XString& str, DataBuffer& out);
+    bool bytesToString(const DataBuffer& bytes, XString& out);
+    void decodeText(XString& text, DataBuffer& out);
+
     bool m_oaepPadding;
     bool m_littleEndian;
     XString m_encodingMode;

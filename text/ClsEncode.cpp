@@ -29,6 +29,8 @@ Mode modeOf(XString& mode, bool decoding) {
 
 ClsEncode::~ClsEncode() = default;
 
+bool ClsEncode::isKnownMode(XString& mode, bool decoding) { return modeOf(mode, decoding) != Mode::Unknown; }
+
 void ClsEncode::encode(const DataBuffer& bytes, XString& mode, XString& out, bool append) const {
     StringBuffer text;
     switch (modeOf(mode, false)) {

@@ -19,4 +19,8 @@ public:
     // first. An empty quoted-printable text leaves out as it was; an unknown
     // mode empties out, also when append is true.
     void decode(XString& text, XString& mode, DataBuffer& out, bool append) const;
+
+    // isKnownMode: true when |mode| names an encoding that encode (|decoding|
+    // false) or decode (|decoding| true) understands.
+    static bool isKnownMode(XString& mode, bool decoding);
 };

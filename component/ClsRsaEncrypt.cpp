@@ -1,0 +1,112 @@
+// Encryption and decryption: two cores, one per direction, and the eight
+// shapes around them.
+#include "component/ClsRsa.h"
+
+#include "crypto/HashRegistry.h"
+#include "rsa/RsaBlock.h"
+#include "rsa/SecretBuffer.h"
+
+static int keyChoice(bool usePrivateKey) { return usePrivateKey ? RsaKeyPrivate : RsaKeyPublic; }
+
+bool ClsRsa::encryptCore(const DataBuffer& in, bool usePrivateKey, DataBuffer& out) {
+    return RSA_encrypt(in.getData(), in.getSize(), nullptr, 0, kHashSha1, padding(false), m_key,
+                       keyChoice(usePrivateKey), m_littleEndian, out, log());
+}
+
+bool ClsRsa::decryptCore(const DataBuffer& in, bool usePrivateKey, DataBuffer& out) {
+    bool retry = false;
+    if (RSA_decrypt(in.getData(), in.getSize(), nullptr, 0, kHashSha1, padding(false), m_key,
+                    keyChoice(usePrivateKey), m_littleEndian, &retry, out, log())) {
+        return true;
+    }
+    if (!retry) return false;
+    // The decoder may recognise a block that was padded with OAEP.
+    log().LogInfo("Retry with OAEP padding.");
+    out.secureClear();
+    return RSA_decrypt(in.getData(), in.getSize(), nullptr, 0, kHashSha1, RsaPadOaep, m_key, keyChoice(usePrivateKey),
+                       m_littleEndian, &retry, out, log());
+}
+
+bool ClsRsa::EncryptBytes(const DataBuffer& inData, bool usePrivateKey, DataBuffer& outData) {
+    return runMethod("EncryptBytes", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        return encryptCore(inData, usePrivateKey, outData);
+    });
+}
+
+bool ClsRsa::DecryptBytes(const DataBuffer& inData, bool usePrivateKey, DataBuffer& outData) {
+    return runMethod("DecryptBytes", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        return decryptCore(inData, usePrivateKey, outData);
+    });
+}
+
+bool ClsRsa::EncryptString(XString& inStr, bool usePrivateKey, DataBuffer& outData) {
+    return runMethod("EncryptString", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outData.clear();
+        SecretBuffer plain;
+        stringToBytes(inStr, plain);
+        return encryptCore(plain, usePrivateKey, outData);
+    });
+}
+
+bool ClsRsa::DecryptString(const DataBuffer& inData, bool usePrivateKey, XString& outStr) {
+    return runMethod("DecryptString", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outStr.clear();
+        SecretBuffer plain;
+        plain.ensureCapacity(inData.getSize());
+        return decryptCore(inData, usePrivateKey, plain) && bytesToString(plain, outStr);
+    });
+}
+
+bool ClsRsa::EncryptBytesENC(const DataBuffer& inData, bool usePrivateKey, XString& outStr) {
+    return runMethod("EncryptBytesENC", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outStr.clear();
+        if (!encodingModeKnown(false)) return false;
+        DataBuffer cipher;
+        if (!encryptCore(inData, usePrivateKey, cipher)) return false;
+        encode(cipher, m_encodingMode, outStr, false);
+        return true;
+    });
+}
+
+bool ClsRsa::DecryptBytesENC(XString& inStr, bool usePrivateKey, DataBuffer& outData) {
+    return runMethod("DecryptBytesENC", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outData.clear();
+        if (!encodingModeKnown(true)) return false;
+        DataBuffer cipher;
+        decodeText(inStr, cipher);
+        return decryptCore(cipher, usePrivateKey, outData);
+    });
+}
+
+bool ClsRsa::EncryptStringENC(XString& inStr, bool usePrivateKey, XString& outStr) {
+    return runMethod("EncryptStringENC", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outStr.clear();
+        if (!encodingModeKnown(false)) return false;
+        SecretBuffer plain;
+        stringToBytes(inStr, plain);
+        DataBuffer cipher;
+        if (!encryptCore(plain, usePrivateKey, cipher)) return false;
+        encode(cipher, m_encodingMode, outStr, false);
+        return true;
+    });
+}
+
+bool ClsRsa::DecryptStringENC(XString& inStr, bool usePrivateKey, XString& outStr) {
+    return runMethod("DecryptStringENC", MethodOutcome::Info, [&] {
+        logUsePrivateKey(usePrivateKey);
+        outStr.clear();
+        if (!encodingModeKnown(true)) return false;
+        DataBuffer cipher;
+        decodeText(inStr, cipher);
+        SecretBuffer plain;
+        plain.ensureCapacity(cipher.getSize());
+        return decryptCore(cipher, usePrivateKey, plain) && bytesToString(plain, outStr);
+    });
+}

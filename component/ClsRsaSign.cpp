@@ -1,0 +1,161 @@
+// Signing and verification: the component hashes the data, the engine signs
+// or verifies the digest.
+#include "component/ClsRsa.h"
+
+#include "crypto/HashRegistry.h"
+#include "rsa/RsaSignature.h"
+#include "rsa/SecretBuffer.h"
+#include "text/StringBuffer.h"
+
+namespace {
+
+int32_t hashIdOf(XString& hashAlg) { return hashNameToId(hashAlg.getUtf8()); }
+
+}  // namespace
+
+bool ClsRsa::signCore(XString& hashAlg, const DataBuffer& data, DataBuffer& sig) {
+    if (mp_count_bits(&m_key.N) == 0) {
+        log().LogError("No signature key.");
+        log().LogError("Hint (if key is generated): GenerateSignatureKey instead of GenerateKey");
+        log().LogError("Hint (if key is imported): Call ImportPrivateKey with 2nd arg = false to indicate the signature key.");
+        return false;
+    }
+    const int32_t hashId = hashIdOf(hashAlg);
+    DataBuffer digest;
+    hashDigest(data.getData(), data.getSize(), hashId, digest);
+    if (!RSA_sign(digest.getData(), digest.getSize(), padding(true), hashId, 0, m_key, RsaKeyPrivate, sig, log())) {
+        return false;
+    }
+    if (m_littleEndian) {
+        log().LogInfo("Reversing byte order of output..");
+        sig.reverse();
+    }
+    return true;
+}
+
+namespace {
+
+// verifyAttempt: one call of the engine; an exception counts as a failed
+// attempt.
+bool verifyAttempt(const DataBuffer& sig, const DataBuffer& digest, int padding, int32_t hashId, bool& valid,
+                   const RsaKey& key, LogBase& log, const char* exceptionText) noexcept {
+    try {
+        return RSA_verify(sig.getData(), sig.getSize(), digest.getData(), digest.getSize(), padding, hashId, 0, valid,
+                          key, RsaKeyPublic, log);
+    } catch (...) {
+        log.LogError(exceptionText);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool ClsRsa::verifyCore(XString& hashAlg, const DataBuffer& data, const DataBuffer& sig) {
+    log().LogDataLong("DataSize", static_cast<int32_t>(data.getSize()));
+    log().LogDataLong("SignatureSize", static_cast<int32_t>(sig.getSize()));
+    const int32_t hashId = hashIdOf(hashAlg);
+    DataBuffer digest;
+    hashDigest(data.getData(), data.getSize(), hashId, digest);
+    log().LogDataLong("HashSize", static_cast<int32_t>(digest.getSize()));
+
+    int pad = padding(true);
+    bool valid = false;
+    if (!verifyAttempt(sig, digest, pad, hashId, valid, m_key, log(), "Exception occurred while verifying hash.")) {
+        // The signature could not be read with this padding (as opposed to a
+        // verdict): it may have been made with the other one.
+        if (pad == RsaPadPss) {
+            log().LogInfo("Retry with PKCS v1.5 padding...");
+            pad = RsaPadV15;
+        } else {
+            log().LogInfo("Retry with PSS padding...");
+            pad = RsaPadPss;
+        }
+        if (!verifyAttempt(sig, digest, pad, hashId, valid, m_key, log(),
+                           "Exception occurred while verifying hash (2).")) {
+            return false;
+        }
+    }
+    return valid;
+}
+
+bool ClsRsa::SignBytes(const DataBuffer& data, XString& hashAlg, DataBuffer& sig) {
+    return runMethod("SignBytes", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        sig.clear();
+        return signCore(hashAlg, data, sig);
+    });
+}
+
+bool ClsRsa::SignString(XString& str, XString& hashAlg, DataBuffer& sig) {
+    return runMethod("SignString", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        SecretBuffer bytes;
+        stringToBytes(str, bytes);
+        sig.clear();
+        return signCore(hashAlg, bytes, sig);
+    });
+}
+
+bool ClsRsa::SignBytesENC(const DataBuffer& data, XString& hashAlg, XString& sigStr) {
+    return runMethod("SignBytesENC", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        sigStr.clear();
+        if (!encodingModeKnown(false)) return false;
+        DataBuffer sig;
+        if (!signCore(hashAlg, data, sig)) return false;
+        encode(sig, m_encodingMode, sigStr, false);
+        return true;
+    });
+}
+
+bool ClsRsa::SignStringENC(XString& str, XString& hashAlg, XString& sigStr) {
+    return runMethod("SignStringENC", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        sigStr.clear();
+        if (!encodingModeKnown(false)) return false;
+        SecretBuffer bytes;
+        stringToBytes(str, bytes);
+        DataBuffer sig;
+        if (!signCore(hashAlg, bytes, sig)) return false;
+        encode(sig, m_encodingMode, sigStr, false);
+        return true;
+    });
+}
+
+bool ClsRsa::VerifyBytes(const DataBuffer& data, XString& hashAlg, const DataBuffer& sig) {
+    return runMethod("VerifyBytes", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        return verifyCore(hashAlg, data, sig);
+    });
+}
+
+bool ClsRsa::VerifyString(XString& str, XString& hashAlg, const DataBuffer& sig) {
+    return runMethod("VerifyString", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        SecretBuffer bytes;
+        stringToBytes(str, bytes);
+        return verifyCore(hashAlg, bytes, sig);
+    });
+}
+
+bool ClsRsa::VerifyBytesENC(const DataBuffer& data, XString& hashAlg, XString& sigStr) {
+    return runMethod("VerifyBytesENC", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        if (!encodingModeKnown(true)) return false;
+        DataBuffer sig;
+        decodeText(sigStr, sig);
+        return verifyCore(hashAlg, data, sig);
+    });
+}
+
+bool ClsRsa::VerifyStringENC(XString& str, XString& hashAlg, XString& sigStr) {
+    return runMethod("VerifyStringENC", MethodOutcome::Info, [&] {
+        logHashAlgorithm(hashAlg);
+        if (!encodingModeKnown(true)) return false;
+        SecretBuffer bytes;
+        stringToBytes(str, bytes);
+        DataBuffer sig;
+        decodeText(sigStr, sig);
+        return verifyCore(hashAlg, bytes, sig);
+    });
+}
