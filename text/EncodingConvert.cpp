@@ -78,12 +78,12 @@ bool Converter::convert(int from, int to, const uint8_t* p, size_t n, DataBuffer
     if (!p) n = 0;
 
     if (kf == CodePageKind::Iso2022Jp || kf == CodePageKind::Iso2022Kr) {
-        DataBuffer inner;
+        ScratchBuffer inner;
         bool jp = kf == CodePageKind::Iso2022Jp;
         bool ok = jp ? Japanese::decode(p, n, inner) : Korean::decode(p, n, inner);
         return convert(jp ? kShiftJis : kKorean, to, inner.getData(), inner.getSize(), out) && ok;
     }
-    DataBuffer reordered;
+    ScratchBuffer reordered;
     if (from == kMacArabic && n && !prepared) {
         if (!macArabicPrepare(p, n, reordered)) return false;
         p = reordered.getData();
@@ -92,13 +92,13 @@ bool Converter::convert(int from, int to, const uint8_t* p, size_t n, DataBuffer
 
     switch (kt) {
         case CodePageKind::Utf7: {
-            DataBuffer u16;
+            ScratchBuffer u16;
             if (!convert(from, kUtf16Le, p, n, u16, prepared)) return false;
             return utf7Encode(u16.getData(), u16.getSize(), out);
         }
         case CodePageKind::Utf32Le:
         case CodePageKind::Utf32Be: {
-            DataBuffer u8;
+            ScratchBuffer u8;
             if (!convert(from, kUtf8, p, n, u8, prepared)) return false;
             return utf8ToUtf32(u8.getData(), u8.getSize(), kt == CodePageKind::Utf32Be, out);
         }
@@ -116,7 +116,7 @@ bool Converter::convert(int from, int to, const uint8_t* p, size_t n, DataBuffer
         case CodePageKind::Iso2022Jp:
         case CodePageKind::Iso2022Kr: {
             bool jp = kt == CodePageKind::Iso2022Jp;
-            DataBuffer inner;
+            ScratchBuffer inner;
             bool ok = convert(from, jp ? kShiftJis : kKorean, p, n, inner, prepared);
             bool written = jp ? Japanese::encode(inner.getData(), inner.getSize(), out)
                               : Korean::encode(inner.getData(), inner.getSize(), out);
@@ -152,7 +152,7 @@ bool Converter::general(int from, CodePageKind kf, int to, CodePageKind kt, cons
     // Bring the source to UTF-16LE, UTF-8 or a table.
     Source src;
     const CodePageTable* table = nullptr;
-    DataBuffer staged;
+    ScratchBuffer staged;
     switch (kf) {
         case CodePageKind::Utf16Le:
         case CodePageKind::Utf16Be:
@@ -166,7 +166,7 @@ bool Converter::general(int from, CodePageKind kf, int to, CodePageKind kt, cons
         case CodePageKind::Utf32Be: {
             if (n < 4) return true;
             const uint8_t* q = p;
-            DataBuffer swapped;
+            ScratchBuffer swapped;
             if (kf == CodePageKind::Utf32Be) {
                 OutputReserve res(swapped, n);
                 uint8_t* d = res.begin();
@@ -240,7 +240,7 @@ bool EncodingConvert::convert(int fromCodePage, int toCodePage, const void* byte
     m_to = toCodePage;
     const auto* p = static_cast<const uint8_t*>(bytes);
     // Input inside the output's storage would be freed when the output grows.
-    DataBuffer copy;
+    ScratchBuffer copy;
     if (p && count && out.getData() && p >= out.getData() && p < out.getData() + out.getCapacity()) {
         copy.append(p, count);
         if (copy.getSize() != count) return false;

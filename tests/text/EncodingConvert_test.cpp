@@ -183,6 +183,19 @@ TEST(EncodingConvert, MacArabic) {
     });
 }
 
+// Mappings where the system's tables differ from what other sources say.
+TEST(EncodingConvert, CapturedOddities) {
+    runCases({
+        {864, 1200, "25", "25 00", true, "864: 0x25 is the percent sign"},
+        {10000, 1200, "DB F0", "AC 20 FF F8", true, "Mac Roman: euro and the private-use apple"},
+        {20105, 1200, "24 7E 7F", "A4 00 3E 20 07 22", true, "IA5: currency sign, overline, nabla"},
+        {1200, 20105, "24 00", "", false, "IA5: '$' is only a best fit"},
+        {936, 1200, "80", "AC 20", true, "936: 0x80 is the euro"},
+        {932, 1200, "5C 81 60 ED 40 FA 5C", "5C 00 5E FF 8A 7E 8A 7E", true, "932: yen-free backslash, NEC pair"},
+        {1200, 932, "8A 7E", "FA 5C", true, "932: a decode-only pair encodes to the round-trip one"},
+    });
+}
+
 TEST(EncodingConvert, CodePagesWithoutConversion) {
     runCases({
         {1252, 20936, "41", "", false, "to a code page marked none"},
