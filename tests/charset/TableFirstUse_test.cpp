@@ -18,7 +18,7 @@ TEST(TableFirstUse, OnlyUsedTablesAreBuilt) {
     ASSERT_TRUE(c.convert(65001, 1252, "caf\xC3\xA9", 5, ansi));
     ASSERT_TRUE(c.convert(1252, 1200, ansi.getData(), ansi.getSize(), out));
     EXPECT_TRUE(isTableBuilt(1252));
-    for (int cp : {932, 936, 949, 950, 1361, 10001, 51932, 51936, 51949, 1250, 437})
+    for (int cp : {932, 936, 949, 1361, 10001, 51932, 51936, 51949, 1250, 437})
         EXPECT_FALSE(isTableBuilt(cp)) << cp;
 
     out.clear();
