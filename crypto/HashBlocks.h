@@ -24,6 +24,9 @@ void sha1Blocks(uint32_t state[5], const unsigned char* data, size_t blocks);
 void sha256Blocks(uint32_t state[8], const unsigned char* data, size_t blocks);
 void sha512Blocks(uint64_t state[8], const unsigned char* data, size_t blocks);
 
+// The SHA-256 round constants, shared by both block functions.
+extern const uint32_t kSha256K[64];
+
 // Shared byte-order helpers.
 inline uint32_t loadBe32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);

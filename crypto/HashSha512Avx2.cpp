@@ -99,38 +99,9 @@ PELMORA_SHA512_TARGET inline void storePair(int pair, __m256i v, uint64_t* outA,
 #define SHA512X_PAIRS_4(j) SHA512X_PAIR_(j, SHA512X_R4); SHA512X_PAIR_((j) + 1, SHA512X_R5)
 #define SHA512X_PAIRS_6(j) SHA512X_PAIR_(j, SHA512X_R6); SHA512X_PAIR_((j) + 1, SHA512X_R7)
 
-// One round. Ch is written as the sum of its two disjoint halves (one andn)
-// and the a^b of this round is the b^c of the next (Maj).
-#define SHA512X_STEP(a, b, c, d, e, f, g, h, t, bc, ab)                                     \
-    do {                                                                                    \
-        const uint64_t t1 = (h) + wk[t] + ((e) & (f)) + (~(e) & (g)) + S512_BSIG1(e);       \
-        ab = (a) ^ (b);                                                                     \
-        (h) = S512_BSIG0(a) + ((b) ^ (ab & bc));                                            \
-        (d) += t1;                                                                          \
-        (h) += t1;                                                                          \
-    } while (0)
-#define SHA512X_EIGHT(t)                                        \
-    SHA512X_STEP(a, b, c, d, e, f, g, h, (t) + 0, x0, x1);     \
-    SHA512X_STEP(h, a, b, c, d, e, f, g, (t) + 1, x1, x0);     \
-    SHA512X_STEP(g, h, a, b, c, d, e, f, (t) + 2, x0, x1);     \
-    SHA512X_STEP(f, g, h, a, b, c, d, e, (t) + 3, x1, x0);     \
-    SHA512X_STEP(e, f, g, h, a, b, c, d, (t) + 4, x0, x1);     \
-    SHA512X_STEP(d, e, f, g, h, a, b, c, (t) + 5, x1, x0);     \
-    SHA512X_STEP(c, d, e, f, g, h, a, b, (t) + 6, x0, x1);     \
-    SHA512X_STEP(b, c, d, e, f, g, h, a, (t) + 7, x1, x0)
-#define SHA512X_BEGIN                                           \
-    uint64_t a = state[0], b = state[1], c = state[2], d = state[3]; \
-    uint64_t e = state[4], f = state[5], g = state[6], h = state[7]; \
-    uint64_t x0 = b ^ c, x1
-#define SHA512X_END \
-    state[0] += a;  \
-    state[1] += b;  \
-    state[2] += c;  \
-    state[3] += d;  \
-    state[4] += e;  \
-    state[5] += f;  \
-    state[6] += g;  \
-    state[7] += h
+// Rounds over precomputed K + W words.
+#define SHA512X_KW(t) wk[t]
+#define SHA512X_EIGHT(t) S512_EIGHT(t, SHA512X_KW)
 
 // schedule computes W + K of blocks |first| and |second| into |outA| and
 // |outB|, with nothing to overlap (the first step of a call).
@@ -158,7 +129,7 @@ PELMORA_SHA512_TARGET inline void schedule(const unsigned char* first, const uns
 
 // rounds80 runs the 80 rounds of one block over precomputed W + K words.
 PELMORA_SHA512_TARGET inline void rounds80(uint64_t state[8], const uint64_t* wk) {
-    SHA512X_BEGIN;
+    S512_BEGIN;
     SHA512X_EIGHT(0);
     SHA512X_EIGHT(8);
     SHA512X_EIGHT(16);
@@ -169,7 +140,7 @@ PELMORA_SHA512_TARGET inline void rounds80(uint64_t state[8], const uint64_t* wk
     SHA512X_EIGHT(56);
     SHA512X_EIGHT(64);
     SHA512X_EIGHT(72);
-    SHA512X_END;
+    S512_END;
 }
 
 // roundsAndSchedule runs the rounds of two blocks (W + K in |wkA|, |wkB|)
@@ -181,7 +152,7 @@ PELMORA_SHA512_TARGET inline void roundsAndSchedule(uint64_t state[8], const uin
     __m256i w0, w1, w2, w3, w4, w5, w6, w7;
     {
         const uint64_t* wk = wkA;
-        SHA512X_BEGIN;
+        S512_BEGIN;
         SHA512X_LOAD8(first, second);
         SHA512X_EIGHT(0);
         SHA512X_PAIRS_LOW(8);
@@ -201,11 +172,11 @@ PELMORA_SHA512_TARGET inline void roundsAndSchedule(uint64_t state[8], const uin
         SHA512X_PAIRS_6(22);
         SHA512X_EIGHT(64);
         SHA512X_EIGHT(72);
-        SHA512X_END;
+        S512_END;
     }
     {
         const uint64_t* wk = wkB;
-        SHA512X_BEGIN;
+        S512_BEGIN;
         SHA512X_PAIRS_LOW(24);
         SHA512X_EIGHT(0);
         SHA512X_PAIRS_2(26);
@@ -224,7 +195,7 @@ PELMORA_SHA512_TARGET inline void roundsAndSchedule(uint64_t state[8], const uin
         SHA512X_EIGHT(56);
         SHA512X_EIGHT(64);
         SHA512X_EIGHT(72);
-        SHA512X_END;
+        S512_END;
     }
 }
 

@@ -19,18 +19,17 @@
     } while (0)
 // Eight steps bring the working variables back to their starting roles.
 #define S256_EIGHT(t, X)                                      \
-    S256_STEP(a, b, c, d, e, f, g, h, K[(t) + 0], X((t) + 0)); \
-    S256_STEP(h, a, b, c, d, e, f, g, K[(t) + 1], X((t) + 1)); \
-    S256_STEP(g, h, a, b, c, d, e, f, K[(t) + 2], X((t) + 2)); \
-    S256_STEP(f, g, h, a, b, c, d, e, K[(t) + 3], X((t) + 3)); \
-    S256_STEP(e, f, g, h, a, b, c, d, K[(t) + 4], X((t) + 4)); \
-    S256_STEP(d, e, f, g, h, a, b, c, K[(t) + 5], X((t) + 5)); \
-    S256_STEP(c, d, e, f, g, h, a, b, K[(t) + 6], X((t) + 6)); \
-    S256_STEP(b, c, d, e, f, g, h, a, K[(t) + 7], X((t) + 7))
+    S256_STEP(a, b, c, d, e, f, g, h, kSha256K[(t) + 0], X((t) + 0)); \
+    S256_STEP(h, a, b, c, d, e, f, g, kSha256K[(t) + 1], X((t) + 1)); \
+    S256_STEP(g, h, a, b, c, d, e, f, kSha256K[(t) + 2], X((t) + 2)); \
+    S256_STEP(f, g, h, a, b, c, d, e, kSha256K[(t) + 3], X((t) + 3)); \
+    S256_STEP(e, f, g, h, a, b, c, d, kSha256K[(t) + 4], X((t) + 4)); \
+    S256_STEP(d, e, f, g, h, a, b, c, kSha256K[(t) + 5], X((t) + 5)); \
+    S256_STEP(c, d, e, f, g, h, a, b, kSha256K[(t) + 6], X((t) + 6)); \
+    S256_STEP(b, c, d, e, f, g, h, a, kSha256K[(t) + 7], X((t) + 7))
 #define S256_LOADED(t) w[t]
 
-namespace {
-const uint32_t K[64] = {
+alignas(16) const uint32_t kSha256K[64] = {
     0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,
     0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu, 0x9bdc06a7u, 0xc19bf174u,
     0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu, 0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau,
@@ -40,7 +39,6 @@ const uint32_t K[64] = {
     0x19a4c116u, 0x1e376c08u, 0x2748774cu, 0x34b0bcb5u, 0x391c0cb3u, 0x4ed8aa4au, 0x5b9cca4fu, 0x682e6ff3u,
     0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u, 0xc67178f2u,
 };
-}  // namespace
 
 void sha256BlocksPortable(uint32_t state[8], const unsigned char* data, size_t blocks) {
     uint32_t w[16];

@@ -35,26 +35,46 @@ static const uint64_t kSha512K[80] = {
 #define S512_BSIG1(x) (rotr64((x), 14) ^ rotr64((x), 18) ^ rotr64((x), 41))
 #define S512_SSIG0(x) (rotr64((x), 1) ^ rotr64((x), 8) ^ ((x) >> 7))
 #define S512_SSIG1(x) (rotr64((x), 19) ^ rotr64((x), 61) ^ ((x) >> 6))
-#define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define S512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 #define S512_W(t) \
     (w[(t) & 15] += S512_SSIG1(w[((t) + 14) & 15]) + w[((t) + 9) & 15] + S512_SSIG0(w[((t) + 1) & 15]))
-#define S512_LOADED(t) w[t]
-#define S512_STEP(a, b, c, d, e, f, g, h, k, x)                           \
-    do {                                                                  \
-        uint64_t t1 = (h) + S512_BSIG1(e) + S512_CH(e, f, g) + (k) + (x); \
-        (d) += t1;                                                        \
-        (h) = t1 + S512_BSIG0(a) + S512_MAJ(a, b, c);                     \
+// The K + W term of round t: from the loaded words, then from the schedule.
+#define S512_KW_LOADED(t) (kSha512K[t] + w[t])
+#define S512_KW_SCHEDULED(t) (kSha512K[t] + S512_W(t))
+
+// One round, |kw| being K[t] + W[t]. Ch is the sum of its two disjoint
+// halves, and the a^b of this round is the b^c of the next (Maj), which
+// keeps the round short.
+#define S512_ROUND(a, b, c, d, e, f, g, h, kw, bc, ab)                                   \
+    do {                                                                                 \
+        const uint64_t t1 = (h) + (kw) + ((e) & (f)) + (~(e) & (g)) + S512_BSIG1(e);     \
+        ab = (a) ^ (b);                                                                  \
+        (h) = S512_BSIG0(a) + ((b) ^ (ab & bc));                                         \
+        (d) += t1;                                                                       \
+        (h) += t1;                                                                       \
     } while (0)
-#define S512_EIGHT(t, X)                                               \
-    S512_STEP(a, b, c, d, e, f, g, h, kSha512K[(t) + 0], X((t) + 0)); \
-    S512_STEP(h, a, b, c, d, e, f, g, kSha512K[(t) + 1], X((t) + 1)); \
-    S512_STEP(g, h, a, b, c, d, e, f, kSha512K[(t) + 2], X((t) + 2)); \
-    S512_STEP(f, g, h, a, b, c, d, e, kSha512K[(t) + 3], X((t) + 3)); \
-    S512_STEP(e, f, g, h, a, b, c, d, kSha512K[(t) + 4], X((t) + 4)); \
-    S512_STEP(d, e, f, g, h, a, b, c, kSha512K[(t) + 5], X((t) + 5)); \
-    S512_STEP(c, d, e, f, g, h, a, b, kSha512K[(t) + 6], X((t) + 6)); \
-    S512_STEP(b, c, d, e, f, g, h, a, kSha512K[(t) + 7], X((t) + 7))
+// Eight rounds bring the working variables back to their starting roles.
+#define S512_EIGHT(t, KW)                                          \
+    S512_ROUND(a, b, c, d, e, f, g, h, KW((t) + 0), x0, x1);      \
+    S512_ROUND(h, a, b, c, d, e, f, g, KW((t) + 1), x1, x0);      \
+    S512_ROUND(g, h, a, b, c, d, e, f, KW((t) + 2), x0, x1);      \
+    S512_ROUND(f, g, h, a, b, c, d, e, KW((t) + 3), x1, x0);      \
+    S512_ROUND(e, f, g, h, a, b, c, d, KW((t) + 4), x0, x1);      \
+    S512_ROUND(d, e, f, g, h, a, b, c, KW((t) + 5), x1, x0);      \
+    S512_ROUND(c, d, e, f, g, h, a, b, KW((t) + 6), x0, x1);      \
+    S512_ROUND(b, c, d, e, f, g, h, a, KW((t) + 7), x1, x0)
+#define S512_BEGIN                                                    \
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3]; \
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7]; \
+    uint64_t x0 = b ^ c, x1
+#define S512_END   \
+    state[0] += a; \
+    state[1] += b; \
+    state[2] += c; \
+    state[3] += d; \
+    state[4] += e; \
+    state[5] += f; \
+    state[6] += g; \
+    state[7] += h
 
 __attribute__((always_inline)) static inline void sha512CompressUnrolled(uint64_t state[8],
                                                                          const unsigned char* data,
@@ -62,26 +82,18 @@ __attribute__((always_inline)) static inline void sha512CompressUnrolled(uint64_
     uint64_t w[16];
     for (; blocks != 0; --blocks, data += 128) {
         for (int i = 0; i < 16; ++i) w[i] = loadBe64(data + 8 * i);
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        S512_EIGHT(0, S512_LOADED);
-        S512_EIGHT(8, S512_LOADED);
-        S512_EIGHT(16, S512_W);
-        S512_EIGHT(24, S512_W);
-        S512_EIGHT(32, S512_W);
-        S512_EIGHT(40, S512_W);
-        S512_EIGHT(48, S512_W);
-        S512_EIGHT(56, S512_W);
-        S512_EIGHT(64, S512_W);
-        S512_EIGHT(72, S512_W);
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
+        S512_BEGIN;
+        S512_EIGHT(0, S512_KW_LOADED);
+        S512_EIGHT(8, S512_KW_LOADED);
+        S512_EIGHT(16, S512_KW_SCHEDULED);
+        S512_EIGHT(24, S512_KW_SCHEDULED);
+        S512_EIGHT(32, S512_KW_SCHEDULED);
+        S512_EIGHT(40, S512_KW_SCHEDULED);
+        S512_EIGHT(48, S512_KW_SCHEDULED);
+        S512_EIGHT(56, S512_KW_SCHEDULED);
+        S512_EIGHT(64, S512_KW_SCHEDULED);
+        S512_EIGHT(72, S512_KW_SCHEDULED);
+        S512_END;
     }
     secureZero(w, sizeof w);
 }
