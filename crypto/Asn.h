@@ -20,7 +20,7 @@ enum AsnKind : int32_t {
     kAsnBitString = 4,     // one byte (0 or 1) per bit, first bit first
     kAsnOctetString = 5,
     kAsnNull = 6,
-    kAsnOid = 7,           // uint32_t arcs
+    kAsnOid = 7,           // uint32_t arcs; first arc 0 to 2 (0 and 1 with a second arc below 40)
     kAsnIa5String = 8,
     kAsnPrintableString = 9,
     kAsnUtf8String = 10,   // uint16_t UTF-16 units
@@ -133,7 +133,8 @@ bool Asn_encodeDer(const AsnItem* item, DataBuffer& out);
 // Asn_decodeDerList decodes the consecutive top-level elements of the
 // |length| bytes at |bytes| into a new list of new items (the caller owns
 // both; removeAllObjects then delete). Elements that cannot be decoded
-// become kind 17 or items without content. Null when the input is empty or
+// become kind 17 or items without content; an OBJECT IDENTIFIER with a
+// sub-identifier beyond 32 bits is kind 17. Null when the input is empty or
 // its first element cannot be measured (for example an indefinite length).
 // It never reads outside the input; lists nested deeper than kAsnMaxDepth
 // are undecodable.
