@@ -116,6 +116,17 @@ mp_err mp_mul(const mp_int* a, const mp_int* b, mp_int* c) {
                    [&](::mp_int* r) { return ::mp_mul(a->raw(), b->raw(), r); });
 }
 
+mp_err mp_mul_d(const mp_int* a, mp_digit d, mp_int* c) {
+    return produce(c, a->raw()->used + 1, [&](::mp_int* r) { return ::mp_mul_d(a->raw(), d, r); });
+}
+
+mp_err mp_div_d(const mp_int* a, mp_digit d, mp_int* c, mp_digit* rem) {
+    if (c == nullptr) return ::mp_div_d(a->raw(), d, nullptr, rem);
+    return produce(c, a->raw()->used, [&](::mp_int* r) { return ::mp_div_d(a->raw(), d, r, rem); });
+}
+
+mp_err mp_mod_d(const mp_int* a, mp_digit d, mp_digit* rem) { return ::mp_div_d(a->raw(), d, nullptr, rem); }
+
 mp_err mp_div(const mp_int* a, const mp_int* b, mp_int* c, mp_int* d) {
     if (c != nullptr && c == d) return MP_VAL;
     mp_int quotient(a->raw()->used + 1);
@@ -139,6 +150,40 @@ mp_err mp_mulmod(const mp_int* a, const mp_int* b, const mp_int* m, mp_int* d) {
 mp_err mp_exptmod(const mp_int* g, const mp_int* x, const mp_int* p, mp_int* y) {
     return produce(y, p->raw()->used + 1,
                    [&](::mp_int* r) { return ::mp_exptmod(g->raw(), x->raw(), p->raw(), r); });
+}
+
+mp_err mp_exptmod_short(const mp_int* g, const mp_int* x, const mp_int* p, mp_int* y) {
+    const ::mp_int* n = p->raw();
+    if (::mp_cmp_d(x->raw(), 0) != MP_GT || ::mp_count_bits(x->raw()) > 32 || ::mp_cmp_d(n, 1) != MP_GT ||
+        (n->dp[0] & 1) == 0) {
+        return mp_exptmod(g, x, p, y);
+    }
+    const uint32_t e = ::mp_get_mag_u32(x->raw());
+    mp_digit rho = 0;
+    mp_err err = ::mp_montgomery_setup(n, &rho);
+    if (err != MP_OKAY) return err;
+    // Room for a double-length product up front: the library then never
+    // reallocates (and frees unwiped) storage that held an intermediate.
+    const int room = 2 * n->used + 2;
+    mp_int acc(room), base(room);
+    ::mp_int* a = acc.raw();
+    if ((err = ::mp_montgomery_calc_normalization(base.raw(), n)) != MP_OKAY ||
+        (err = ::mp_mulmod(g->raw(), base.raw(), n, base.raw())) != MP_OKAY ||
+        (err = ::mp_copy(base.raw(), a)) != MP_OKAY) {
+        return err;
+    }
+    int bit = 31;
+    while (((e >> bit) & 1) == 0) --bit;
+    while (--bit >= 0) {
+        if ((err = ::mp_sqr(a, a)) != MP_OKAY || (err = ::mp_montgomery_reduce(a, n, rho)) != MP_OKAY) return err;
+        if (((e >> bit) & 1) != 0) {
+            if ((err = ::mp_mul(a, base.raw(), a)) != MP_OKAY || (err = ::mp_montgomery_reduce(a, n, rho)) != MP_OKAY)
+                return err;
+        }
+    }
+    if ((err = ::mp_montgomery_reduce(a, n, rho)) != MP_OKAY) return err;
+    mp_exch(y, &acc);
+    return MP_OKAY;
 }
 
 mp_err mp_invmod(const mp_int* a, const mp_int* b, mp_int* c) {

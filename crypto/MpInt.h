@@ -71,6 +71,12 @@ mp_err mp_set_int(mp_int* a, uint32_t v);
 [[nodiscard]] mp_err mp_add_d(const mp_int* a, mp_digit d, mp_int* c);
 [[nodiscard]] mp_err mp_sub_d(const mp_int* a, mp_digit d, mp_int* c);
 [[nodiscard]] mp_err mp_mul(const mp_int* a, const mp_int* b, mp_int* c);
+// Single-digit forms: c = a * d; a = c * d + *rem (quotient toward zero; c
+// or rem may be null); *rem = a mod d. Remainders are those of the magnitude.
+// MP_VAL for d = 0.
+[[nodiscard]] mp_err mp_mul_d(const mp_int* a, mp_digit d, mp_int* c);
+[[nodiscard]] mp_err mp_div_d(const mp_int* a, mp_digit d, mp_int* c, mp_digit* rem);
+[[nodiscard]] mp_err mp_mod_d(const mp_int* a, mp_digit d, mp_digit* rem);
 // mp_div: a = c * b + d with the quotient rounded toward zero; |c| or |d| may
 // be null, not both the same object. MP_VAL for a zero |b|.
 [[nodiscard]] mp_err mp_div(const mp_int* a, const mp_int* b, mp_int* c, mp_int* d);
@@ -83,6 +89,12 @@ mp_err mp_set_int(mp_int* a, uint32_t v);
 // mp_exptmod: y = g^x mod p. MP_VAL for a non-positive modulus; a negative
 // exponent uses the inverse of |g|. Its running time depends on |x|.
 [[nodiscard]] mp_err mp_exptmod(const mp_int* g, const mp_int* x, const mp_int* p, mp_int* y);
+// mp_exptmod_short: the same result as mp_exptmod, faster for the exponents
+// public keys have: when |x| is positive with at most 32 bits and |p| is odd
+// and above 1, a plain square-and-multiply chain in Montgomery form (about a
+// third fewer multiplications than the windowed method at e = 65537).
+// Otherwise it is mp_exptmod.
+[[nodiscard]] mp_err mp_exptmod_short(const mp_int* g, const mp_int* x, const mp_int* p, mp_int* y);
 // mp_invmod: c = a^-1 mod b; MP_VAL when |b| is not positive or no inverse
 // exists.
 [[nodiscard]] mp_err mp_invmod(const mp_int* a, const mp_int* b, mp_int* c);

@@ -1,5 +1,6 @@
 #include "crypto/Prime.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -107,11 +108,14 @@ bool mp_prime_is_prime(const mp_int* a, int t, bool* isPrime) {
     return true;
 }
 
-bool hasSmallFactor(const mp_int* a, bool* found) {
+bool hasSmallFactor(const mp_int* a, uint32_t limit, bool* found) {
     if (found == nullptr) return false;
     *found = false;
     if (::mp_count_bits(a->raw()) <= 32) return false;
-    return divisibleByGroups(a->raw(), sieve().groups.size(), found);
+    const SieveTable& t = sieve();
+    const auto end = std::partition_point(t.groups.begin(), t.groups.end(),
+                                          [&](const PrimeGroup& g) { return t.primes[g.first] < limit; });
+    return divisibleByGroups(a->raw(), static_cast<size_t>(end - t.groups.begin()), found);
 }
 
 }  // namespace pm

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "crypto/MpInt.h"
 
 namespace pm {
@@ -16,11 +18,11 @@ namespace pm {
 // an adversary picks.
 [[nodiscard]] bool mp_prime_is_prime(const mp_int* a, int t, bool* isPrime);
 
-// hasSmallFactor: trial division of |a| by every prime below 2^16, a cheap
-// filter in front of mp_prime_is_prime for random candidates. Returns false
-// (not run) for |a| below 2^32 or a library failure; otherwise true, with
-// *found telling whether such a prime divides |a|.
-[[nodiscard]] bool hasSmallFactor(const mp_int* a, bool* found);
+// hasSmallFactor: trial division of |a| by every prime below |limit| (at most
+// 2^16; the primes just above it that share a group may be tried too), a cheap filter in front of mp_prime_is_prime for random candidates.
+// Returns false (not run) for |a| below 2^32 or a library failure; otherwise
+// true, with *found telling whether such a prime divides |a|.
+[[nodiscard]] bool hasSmallFactor(const mp_int* a, uint32_t limit, bool* found);
 
 // smallPrime: the i-th prime (0-based) for i in 0..255; 0 outside.
 unsigned smallPrime(int i);

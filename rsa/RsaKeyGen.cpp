@@ -12,6 +12,17 @@ constexpr int kPrimeRounds = 8;
 // the sieve's own primes); those short lengths go straight to the test.
 constexpr int kSieveFromLength = 5;
 
+// sieveLimit: how far trial division pays before a Miller-Rabin round. A
+// group of sieve primes near P removes about (primes in it)/P of the
+// candidates that reach it, at the cost of one pass over the number; one
+// round costs about as many passes as the number has bits times a few
+// hundred, so the break-even point grows with the length (measured: about
+// 20 times the bit length, 20000 for 1024-bit primes).
+uint32_t sieveLimit(int length) {
+    const uint32_t limit = 20u * 8u * static_cast<uint32_t>(length);
+    return limit < 65536u ? limit : 65536u;
+}
+
 // randPrimeWithGcd draws primes of |length| bytes until gcd(p - 1, e) = 1,
 // and sets |pMinus1| to p - 1.
 bool randPrimeCoprime(pm::mp_int& p, pm::mp_int& pMinus1, int length, const pm::mp_int& e) {
@@ -42,7 +53,7 @@ bool RSA_randPrime(pm::mp_int& out, int length) {
         // through gets the same test as without it.
         if (length >= kSieveFromLength) {
             bool found = false;
-            if (!pm::hasSmallFactor(&candidate, &found)) return false;
+            if (!pm::hasSmallFactor(&candidate, sieveLimit(length), &found)) return false;
             if (found) continue;
         }
         bool isPrime = false;

@@ -8,40 +8,78 @@
 
 namespace {
 
-// The blinding factor r has 256 random bits: unpredictable enough that the
-// base the exponentiation sees cannot be chosen or known by the caller, and
-// short enough that r^-1 mod N comes from a 256-bit inversion instead of a
-// full-size one (which would cost a tenth of the private operation).
-constexpr int kBlindingBytes = 32;
+// The blinding factor is r = r1 * r2 for two fresh random odd numbers of 60
+// bits (one library digit each): about 118 bits that the caller can neither
+// choose nor know, so the base the exponentiation sees is out of its hands.
+// Single-digit factors make r^-1 mod N cheap: for k = -N^-1 mod ri (native
+// arithmetic), k * N + 1 is a multiple of ri and (k * N + 1) / ri = ri^-1 mod
+// N. A full-size inversion would cost a tenth of the private operation.
 constexpr int kBlindingAttempts = 16;
+constexpr mp_digit kDigitMask = (mp_digit{1} << 60) - 1;
+static_assert(MP_DIGIT_BIT >= 60, "blinding factors are one digit each");
 
-// Blinding holds v = r^e mod N and rInv = r^-1 mod N for a fresh random r.
+// Blinding holds v = r^e mod N and rInv = r^-1 mod N.
 struct Blinding {
     pm::mp_int v;
     pm::mp_int rInv;
 };
 
-// makeBlinding draws r (> 1, coprime to N) and derives the pair. For
-// k = -N^-1 mod r, k*N + 1 is a multiple of r and (k*N + 1) / r is r^-1 mod N.
+// inverseModDigit: x^-1 mod m for odd m > 1, or 0 when gcd(x, m) != 1.
+// Every intermediate of the extended Euclidean algorithm stays below m.
+uint64_t inverseModDigit(uint64_t x, uint64_t m) {
+    int64_t t = 0, nextT = 1;
+    uint64_t r = m, nextR = x % m;
+    while (nextR != 0) {
+        const uint64_t q = r / nextR;
+        const int64_t newT = t - static_cast<int64_t>(q) * nextT;
+        t = nextT;
+        nextT = newT;
+        const uint64_t newR = r - q * nextR;
+        r = nextR;
+        nextR = newR;
+    }
+    if (r != 1) return 0;
+    return t < 0 ? static_cast<uint64_t>(t + static_cast<int64_t>(m)) : static_cast<uint64_t>(t);
+}
+
+// inverseOfDigit: out = ri^-1 mod N. MP_VAL when ri shares a factor with N.
+mp_err inverseOfDigit(const pm::mp_int& N, mp_digit ri, pm::mp_int& out) {
+    mp_digit nModR = 0, rem = 0;
+    mp_err err = mp_mod_d(&N, ri, &nModR);
+    if (err != MP_OKAY) return err;
+    const uint64_t inv = inverseModDigit(nModR, ri);
+    if (inv == 0) return MP_VAL;
+    pm::mp_int t;
+    if ((err = mp_mul_d(&N, ri - inv, &t)) != MP_OKAY || (err = mp_add_d(&t, 1, &t)) != MP_OKAY ||
+        (err = mp_div_d(&t, ri, &out, &rem)) != MP_OKAY) {
+        return err;
+    }
+    return rem == 0 ? MP_OKAY : MP_ERR;
+}
+
 bool makeBlinding(const RsaKey& key, Blinding& out) {
     SecretBuffer bytes;
-    if (!bytes.ensureCapacity(kBlindingBytes)) return false;
-    pm::mp_int r, k;
+    if (!bytes.ensureCapacity(16)) return false;
+    pm::mp_int r, inv1, inv2;
     for (int attempt = 0; attempt < kBlindingAttempts; ++attempt) {
         bytes.wipe();
-        if (!PelmoraRand::randomBytes(kBlindingBytes, bytes)) return false;
-        if (!mp_read_unsigned_bin(&r, bytes.getData(), bytes.getSize())) return false;
-        if (mp_cmp_d(&r, 1) != MP_GT) continue;
-        if (mp_mod(&key.N, &r, &k) != MP_OKAY) return false;
-        const mp_err inverted = mp_invmod(&k, &r, &k);
-        if (inverted == MP_VAL) continue;  // r shares a factor with N
-        if (inverted != MP_OKAY) return false;
-        pm::mp_int remainder;
-        if (mp_sub(&r, &k, &k) != MP_OKAY || mp_mul(&k, &key.N, &k) != MP_OKAY || mp_add_d(&k, 1, &k) != MP_OKAY ||
-            mp_div(&k, &r, &out.rInv, &remainder) != MP_OKAY || mp_cmp_d(&remainder, 0) != MP_EQ) {
-            return false;
+        if (!PelmoraRand::randomBytes(16, bytes)) return false;
+        mp_digit r1 = 0, r2 = 0;
+        for (int i = 0; i < 8; ++i) {
+            r1 = r1 << 8 | bytes.getData()[i];
+            r2 = r2 << 8 | bytes.getData()[8 + i];
         }
-        return mp_exptmod(&r, &key.e, &key.N, &out.v) == MP_OKAY;
+        r1 = (r1 & kDigitMask) | 1;
+        r2 = (r2 & kDigitMask) | 1;
+        if (r1 == 1 || r2 == 1) continue;
+        const mp_err e1 = inverseOfDigit(key.N, r1, inv1);
+        const mp_err e2 = e1 == MP_OKAY ? inverseOfDigit(key.N, r2, inv2) : e1;
+        if (e2 == MP_VAL) continue;  // a factor shared with N (toy-sized primes)
+        if (e2 != MP_OKAY) return false;
+        mp_set_int(&r, 1);
+        return mp_mul_d(&r, r1, &r) == MP_OKAY && mp_mul_d(&r, r2, &r) == MP_OKAY &&
+               mp_mulmod(&inv1, &inv2, &key.N, &out.rInv) == MP_OKAY &&
+               mp_exptmod_short(&r, &key.e, &key.N, &out.v) == MP_OKAY;
     }
     return false;
 }
@@ -90,7 +128,7 @@ bool privateOp(const pm::mp_int& x, const RsaKey& key, pm::mp_int& y, LogBase& l
     // A wrong half result (a fault, or p, q, dP, dQ, qP that do not belong to
     // N and e) would give away a factor of N through the released value.
     pm::mp_int check;
-    if (mp_exptmod(&y, &key.e, &key.N, &check) != MP_OKAY || mp_cmp(&check, &x) != MP_EQ) {
+    if (mp_exptmod_short(&y, &key.e, &key.N, &check) != MP_OKAY || mp_cmp(&check, &x) != MP_EQ) {
         log.LogError("RSA private key check failed");
         y.wipe();
         return false;
@@ -134,7 +172,7 @@ bool RSA_exptmod(const unsigned char* in, uint32_t inLen, int which, const RsaKe
 
     pm::mp_int y;
     if (which == RsaKeyPublic) {
-        if (mp_exptmod(&x, &key.e, &key.N, &y) != MP_OKAY) {
+        if (mp_exptmod_short(&x, &key.e, &key.N, &y) != MP_OKAY) {
             log.LogError("Modular exponentiation (A) failed");
             return false;
         }

@@ -58,7 +58,15 @@ std::string run(const std::vector<std::string>& f) {
     if (op == "lcm") return result(mp_lcm(a, b, &r));
     if (op == "invmod") return result(mp_invmod(a, b, &r));
     if (op == "mulmod") return result(mp_mulmod(a, b, c, &r));
-    if (op == "exptmod") return result(mp_exptmod(a, b, c, &r));
+    if (op == "exptmod") {
+        // The short-exponent chain must agree with the general method on
+        // every case, including those it hands back to it.
+        pm::mp_int shortResult;
+        const mp_err shortErr = mp_exptmod_short(a, b, c, &shortResult);
+        const std::string general = result(mp_exptmod(a, b, c, &r));
+        const std::string viaShort = shortErr == MP_OKAY ? hex(shortResult) : std::string("none");
+        return general == viaShort ? general : "general " + general + " short " + viaShort;
+    }
     if (op == "div") {
         pm::mp_int rem;
         if (mp_div(a, b, &r, &rem) != MP_OKAY) return "none";

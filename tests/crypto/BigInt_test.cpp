@@ -209,11 +209,11 @@ TEST(Prime, WideSieveFindsFactorsBelowTwoToTheSixteen) {
         mp_set_int(&low, static_cast<uint32_t>(c.value));
         ASSERT_EQ(MP_OKAY, mp_add(&a, &low, &a));
         bool found = !c.found;
-        EXPECT_TRUE(pm::hasSmallFactor(&a, &found)) << c.value;
+        EXPECT_TRUE(pm::hasSmallFactor(&a, 65536, &found)) << c.value;
         EXPECT_EQ(c.found, found) << c.value;
     }
     bool found = true;
-    EXPECT_FALSE(pm::hasSmallFactor(testhex::ptr(mp("fffffffb")), &found)) << "below 2^32 it does not run";
+    EXPECT_FALSE(pm::hasSmallFactor(testhex::ptr(mp("fffffffb")), 65536, &found)) << "below 2^32 it does not run";
 }
 
 }  // namespace

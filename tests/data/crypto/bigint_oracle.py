@@ -58,7 +58,17 @@ def main():
             g = rng.getrandbits(bits + 8)
             x = 65537 if exp_bits == 17 else rnd(rng, exp_bits)
             emit('exptmod', h(g), h(x), h(m), h(pow(g, x, m)))
+    # Public-exponent sizes, up to and past 32 bits.
+    for x in (1, 2, 3, 65537, 0xffffffff, 1 << 32, (1 << 33) - 1):
+        m = rnd(rng, 2048) | 1
+        g = rng.getrandbits(2100)
+        emit('exptmod', h(g), h(x), h(m), h(pow(g, x, m)))
+    emit('exptmod', h(-12345), '3', h(m), h(pow(-12345, 3, m)))
+    emit('exptmod', '5', '3', '3', '2')
+    emit('exptmod', '5', '3', '1', '0')
     m = rnd(rng, 1024) & ~1
+    g = rng.getrandbits(1024)
+    emit('exptmod', h(g), h(65537), h(m), h(pow(g, 65537, m)))
     g, x = rng.getrandbits(1024), rnd(rng, 1024)
     emit('exptmod', h(g), h(x), h(m), h(pow(g, x, m)))
     emit('exptmod', '0', '5', h(m), '0')
