@@ -1,0 +1,48 @@
+#pragma once
+#include "com/ComTypes.h"
+
+class DataBuffer;
+class XString;
+
+// The conversions between the automation values and the system's own, used
+// by every member of the COM class. None of them throws.
+
+// appendBstr appends the string's UTF-16 units, two bytes each, least
+// significant first, without terminator; nothing for a null or empty string.
+void appendBstr(DataBuffer& out, BSTR s);
+
+// appendVariant appends the bytes a VARIANT carries:
+//  - an array of VARIANTs (VT_ARRAY|VT_VARIANT, also by reference): each
+//    element by these rules, in memory order;
+//  - by reference to a VARIANT: the referenced one; by reference to a plain
+//    value or an interface: the referenced value;
+//  - VT_BSTR: as appendBstr;
+//  - VT_I1, VT_UI1: one byte; VT_BOOL: its low byte (FF for true); VT_I2,
+//    VT_UI2: two bytes; VT_I4, VT_UI4: four bytes; least significant first;
+//  - VT_DISPATCH: the object's default member (DISPID 0), invoked with no
+//    arguments; its value by these rules when the call succeeds;
+//  - any other array: its raw element bytes (element size times the element
+//    counts of all dimensions), except that arrays of strings give each
+//    string's units and arrays of objects each object's default value
+//    (arrays of IUnknown and of records give nothing);
+//  - everything else, null references and null arrays: nothing.
+// Nesting (arrays in variants in arrays, objects whose value is an object)
+// is followed kMaxVariantDepth levels deep; deeper values give nothing.
+void appendVariant(DataBuffer& out, const VARIANT& v);
+constexpr int kMaxVariantDepth = 32;
+
+// toVariant sets |out| (not cleared first: it must not own anything) to
+// VT_ARRAY|VT_UI1 with a new one-dimensional byte array, lower bound 0,
+// holding a copy of |in| (zero elements for an empty buffer). False, with
+// |out| VT_EMPTY, when the array cannot be allocated.
+[[nodiscard]] bool toVariant(const DataBuffer& in, VARIANT* out);
+
+// setBstr clears |out| and, for a non-null string of length > 0, takes its
+// units as the UTF-16 form. A zero unit inside ends the text (the text type
+// holds terminated forms only).
+void setBstr(XString& out, BSTR s);
+
+// toBstr: a new BSTR of the text's UTF-16 units (no terminator counted); an
+// empty text gives an empty, non-null BSTR. Null only when the string
+// cannot be allocated.
+[[nodiscard]] BSTR toBstr(XString& text);

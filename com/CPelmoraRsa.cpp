@@ -1,0 +1,518 @@
+#include "com/CPelmoraRsa.h"
+
+#include <new>
+
+#include "com/BoundaryConvert.h"
+#include "com/ComModule.h"
+#include "com/PelmoraRsaDispatch.h"
+#include "com/PelmoraRsaIds.h"
+#include "text/DataBuffer.h"
+#include "text/XString.h"
+
+namespace {
+
+constexpr int32_t kPlatformCom = 3;
+
+// guarded runs a member's body; an exception (only an allocation failure can
+// arise) becomes E_OUTOFMEMORY instead of crossing the interface.
+template <class Body>
+HRESULT guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT giveString(XString& text, BSTR* out) {
+    *out = toBstr(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// A method's string result: the text on success, a null BSTR on failure.
+HRESULT giveResultString(bool ok, XString& text, BSTR* out) {
+    if (!ok) return S_OK;
+    return giveString(text, out);
+}
+
+HRESULT giveBytes(const DataBuffer& bytes, VARIANT* out) {
+    return toVariant(bytes, out) ? S_OK : E_OUTOFMEMORY;
+}
+
+LONG asLong(bool b) { return b ? 1 : 0; }
+
+// Fresh arguments for every call, so nothing but the component carries over.
+struct TextArg {
+    XString text;
+    explicit TextArg(BSTR s) { setBstr(text, s); }
+};
+struct BytesArg {
+    DataBuffer bytes;
+    explicit BytesArg(const VARIANT& v) { appendVariant(bytes, v); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+CPelmoraRsa::CPelmoraRsa(IUnknown* outer) : m_controlling(outer ? outer : &m_inner), m_refs(0) {
+    m_inner.self = this;
+    m_rsa.setPlatformCode(kPlatformCom);
+    moduleLock();
+}
+
+CPelmoraRsa::~CPelmoraRsa() { moduleUnlock(); }
+
+HRESULT CPelmoraRsa::create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    CPelmoraRsa* object = nullptr;
+    try {
+        object = new CPelmoraRsa(outer);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    // The query takes the first reference; an unknown interface drops the object.
+    HRESULT hr = object->m_inner.QueryInterface(riid, ppv);
+    if (FAILED(hr)) delete object;
+    return hr;
+}
+
+HRESULT CPelmoraRsa::Inner::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown))
+        *ppv = static_cast<IUnknown*>(this);
+    else if (IsEqualIID(riid, IID_IPelmoraRsa) || IsEqualIID(riid, IID_IDispatch))
+        *ppv = static_cast<IPelmoraRsa*>(self);
+    else
+        return E_NOINTERFACE;
+    static_cast<IUnknown*>(*ppv)->AddRef();
+    return S_OK;
+}
+
+ULONG CPelmoraRsa::Inner::AddRef() { return ++self->m_refs; }
+
+ULONG CPelmoraRsa::Inner::Release() {
+    ULONG left = --self->m_refs;
+    if (left == 0) delete self;
+    return left;
+}
+
+HRESULT CPelmoraRsa::QueryInterface(REFIID riid, void** ppv) {
+    return m_controlling->QueryInterface(riid, ppv);
+}
+ULONG CPelmoraRsa::AddRef() { return m_controlling->AddRef(); }
+ULONG CPelmoraRsa::Release() { return m_controlling->Release(); }
+
+// ---------------------------------------------------------------------------
+// IDispatch
+
+HRESULT CPelmoraRsa::GetTypeInfoCount(UINT* pctinfo) {
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+    if (!ppTInfo) return E_POINTER;
+    *ppTInfo = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+HRESULT CPelmoraRsa::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                   DISPID* rgDispId) {
+    return dispatchGetIDsOfNames(pelmoraRsaDispatchTable(), riid, rgszNames, cNames, rgDispId);
+}
+
+HRESULT CPelmoraRsa::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
+                            DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
+                            UINT* puArgErr) {
+    return dispatchInvoke(pelmoraRsaDispatchTable(), static_cast<IPelmoraRsa*>(this), dispIdMember,
+                          riid, wFlags, pDispParams, pVarResult, puArgErr);
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+HRESULT CPelmoraRsa::get_LastErrorText(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_LastErrorText(text);
+        return giveString(text, pVal);
+    });
+}
+
+HRESULT CPelmoraRsa::get_LastErrorXml(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_LastErrorXml(text);
+        return giveString(text, pVal);
+    });
+}
+
+HRESULT CPelmoraRsa::get_LastErrorHtml(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_LastErrorHtml(text);
+        return giveString(text, pVal);
+    });
+}
+
+HRESULT CPelmoraRsa::get_numBits(LONG* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = m_rsa.get_NumBits();
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::get_OaepPadding(LONG* bVal) {
+    if (!bVal) return E_POINTER;
+    *bVal = asLong(m_rsa.get_OaepPadding());
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::put_OaepPadding(LONG newVal) {
+    m_rsa.put_OaepPadding(newVal != 0);
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::get_LittleEndian(LONG* bVal) {
+    if (!bVal) return E_POINTER;
+    *bVal = asLong(m_rsa.get_LittleEndian());
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::put_LittleEndian(LONG newVal) {
+    m_rsa.put_LittleEndian(newVal != 0);
+    return S_OK;
+}
+
+HRESULT CPelmoraRsa::get_EncodingMode(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_EncodingMode(text);
+        return giveString(text, pVal);
+    });
+}
+
+HRESULT CPelmoraRsa::put_EncodingMode(BSTR newVal) {
+    return guarded([&] {
+        TextArg mode(newVal);
+        m_rsa.put_EncodingMode(mode.text);
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::get_Charset(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_Charset(text);
+        return giveString(text, pVal);
+    });
+}
+
+HRESULT CPelmoraRsa::put_Charset(BSTR newVal) {
+    return guarded([&] {
+        TextArg name(newVal);
+        m_rsa.put_Charset(name.text);
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::get_Version(BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.get_Version(text);
+        return giveString(text, pVal);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Key methods
+
+HRESULT CPelmoraRsa::GenerateKey(LONG numBits, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        *success = asLong(m_rsa.GenerateKey(numBits));
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::ExportPublicKey(BSTR* xml) {
+    if (!xml) return E_POINTER;
+    *xml = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.ExportPublicKey(text);
+        return giveString(text, xml);  // empty, not null, when the export failed
+    });
+}
+
+HRESULT CPelmoraRsa::ExportPrivateKey(BSTR* xml) {
+    if (!xml) return E_POINTER;
+    *xml = nullptr;
+    return guarded([&] {
+        XString text;
+        m_rsa.ExportPrivateKey(text);
+        HRESULT hr = giveString(text, xml);
+        text.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::ImportPublicKey(BSTR xml, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        TextArg text(xml);
+        *success = asLong(m_rsa.ImportPublicKey(text.text));
+        text.text.secureClear();
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::ImportPrivateKey(BSTR xml, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        TextArg text(xml);
+        *success = asLong(m_rsa.ImportPrivateKey(text.text));
+        text.text.secureClear();
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::SnkToXml(BSTR filename, BSTR* xml) {
+    if (!xml) return E_POINTER;
+    *xml = nullptr;
+    return guarded([&] {
+        TextArg name(filename);
+        XString text;
+        HRESULT hr = giveResultString(m_rsa.SnkToXml(name.text, text), text, xml);
+        text.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::SaveLastError(BSTR logFilename, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        TextArg name(logFilename);
+        *success = asLong(m_rsa.SaveLastError(name.text));
+        return S_OK;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Encryption and decryption. Decrypted data is wiped once it has been handed out.
+
+HRESULT CPelmoraRsa::EncryptBytes(VARIANT inData, LONG usePrivateKey, VARIANT* outData) {
+    if (!outData) return E_POINTER;
+    VariantInit(outData);
+    return guarded([&] {
+        BytesArg in(inData);
+        DataBuffer out;
+        m_rsa.EncryptBytes(in.bytes, usePrivateKey != 0, out);
+        in.bytes.secureClear();
+        return giveBytes(out, outData);
+    });
+}
+
+HRESULT CPelmoraRsa::DecryptBytes(VARIANT inData, LONG usePrivateKey, VARIANT* outData) {
+    if (!outData) return E_POINTER;
+    VariantInit(outData);
+    return guarded([&] {
+        BytesArg in(inData);
+        DataBuffer out;
+        m_rsa.DecryptBytes(in.bytes, usePrivateKey != 0, out);
+        HRESULT hr = giveBytes(out, outData);
+        out.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::EncryptString(BSTR inStr, LONG usePrivateKey, VARIANT* outData) {
+    if (!outData) return E_POINTER;
+    VariantInit(outData);
+    return guarded([&] {
+        TextArg in(inStr);
+        DataBuffer out;
+        m_rsa.EncryptString(in.text, usePrivateKey != 0, out);
+        in.text.secureClear();
+        return giveBytes(out, outData);
+    });
+}
+
+HRESULT CPelmoraRsa::DecryptString(VARIANT inData, LONG usePrivateKey, BSTR* outStr) {
+    if (!outStr) return E_POINTER;
+    *outStr = nullptr;
+    return guarded([&] {
+        BytesArg in(inData);
+        XString out;
+        HRESULT hr = giveResultString(m_rsa.DecryptString(in.bytes, usePrivateKey != 0, out), out, outStr);
+        out.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::EncryptBytesENC(VARIANT inData, LONG usePrivateKey, BSTR* outStr) {
+    if (!outStr) return E_POINTER;
+    *outStr = nullptr;
+    return guarded([&] {
+        BytesArg in(inData);
+        XString out;
+        HRESULT hr = giveResultString(m_rsa.EncryptBytesENC(in.bytes, usePrivateKey != 0, out), out, outStr);
+        in.bytes.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::DecryptBytesENC(BSTR inStr, LONG usePrivateKey, VARIANT* outData) {
+    if (!outData) return E_POINTER;
+    VariantInit(outData);
+    return guarded([&] {
+        TextArg in(inStr);
+        DataBuffer out;
+        m_rsa.DecryptBytesENC(in.text, usePrivateKey != 0, out);
+        HRESULT hr = giveBytes(out, outData);
+        out.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::EncryptStringENC(BSTR inStr, LONG usePrivateKey, BSTR* outStr) {
+    if (!outStr) return E_POINTER;
+    *outStr = nullptr;
+    return guarded([&] {
+        TextArg in(inStr);
+        XString out;
+        HRESULT hr = giveResultString(m_rsa.EncryptStringENC(in.text, usePrivateKey != 0, out), out, outStr);
+        in.text.secureClear();
+        return hr;
+    });
+}
+
+HRESULT CPelmoraRsa::DecryptStringENC(BSTR inStr, LONG usePrivateKey, BSTR* outStr) {
+    if (!outStr) return E_POINTER;
+    *outStr = nullptr;
+    return guarded([&] {
+        TextArg in(inStr);
+        XString out;
+        HRESULT hr = giveResultString(m_rsa.DecryptStringENC(in.text, usePrivateKey != 0, out), out, outStr);
+        out.secureClear();
+        return hr;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Signatures
+
+HRESULT CPelmoraRsa::SignBytes(VARIANT contentBytes, BSTR hashAlg, VARIANT* sigBytes) {
+    if (!sigBytes) return E_POINTER;
+    VariantInit(sigBytes);
+    return guarded([&] {
+        BytesArg data(contentBytes);
+        TextArg hash(hashAlg);
+        DataBuffer sig;
+        m_rsa.SignBytes(data.bytes, hash.text, sig);
+        return giveBytes(sig, sigBytes);
+    });
+}
+
+HRESULT CPelmoraRsa::SignString(BSTR contentStr, BSTR hashAlg, VARIANT* sigBytes) {
+    if (!sigBytes) return E_POINTER;
+    VariantInit(sigBytes);
+    return guarded([&] {
+        TextArg data(contentStr);
+        TextArg hash(hashAlg);
+        DataBuffer sig;
+        m_rsa.SignString(data.text, hash.text, sig);
+        return giveBytes(sig, sigBytes);
+    });
+}
+
+HRESULT CPelmoraRsa::SignBytesENC(VARIANT contentBytes, BSTR hashAlg, BSTR* sigStr) {
+    if (!sigStr) return E_POINTER;
+    *sigStr = nullptr;
+    return guarded([&] {
+        BytesArg data(contentBytes);
+        TextArg hash(hashAlg);
+        XString sig;
+        return giveResultString(m_rsa.SignBytesENC(data.bytes, hash.text, sig), sig, sigStr);
+    });
+}
+
+HRESULT CPelmoraRsa::SignStringENC(BSTR contentStr, BSTR hashAlg, BSTR* sigStr) {
+    if (!sigStr) return E_POINTER;
+    *sigStr = nullptr;
+    return guarded([&] {
+        TextArg data(contentStr);
+        TextArg hash(hashAlg);
+        XString sig;
+        return giveResultString(m_rsa.SignStringENC(data.text, hash.text, sig), sig, sigStr);
+    });
+}
+
+HRESULT CPelmoraRsa::VerifyBytes(VARIANT contentBytes, BSTR hashAlg, VARIANT sigBytes, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        BytesArg data(contentBytes);
+        TextArg hash(hashAlg);
+        BytesArg sig(sigBytes);
+        *success = asLong(m_rsa.VerifyBytes(data.bytes, hash.text, sig.bytes));
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::VerifyString(BSTR contentStr, BSTR hashAlg, VARIANT sigData, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        TextArg data(contentStr);
+        TextArg hash(hashAlg);
+        BytesArg sig(sigData);
+        *success = asLong(m_rsa.VerifyString(data.text, hash.text, sig.bytes));
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::VerifyBytesENC(VARIANT contentBytes, BSTR hashAlg, BSTR sigStr, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        BytesArg data(contentBytes);
+        TextArg hash(hashAlg);
+        TextArg sig(sigStr);
+        *success = asLong(m_rsa.VerifyBytesENC(data.bytes, hash.text, sig.text));
+        return S_OK;
+    });
+}
+
+HRESULT CPelmoraRsa::VerifyStringENC(BSTR contentStr, BSTR hashAlg, BSTR sigStr, LONG* success) {
+    if (!success) return E_POINTER;
+    *success = 0;
+    return guarded([&] {
+        TextArg data(contentStr);
+        TextArg hash(hashAlg);
+        TextArg sig(sigStr);
+        *success = asLong(m_rsa.VerifyStringENC(data.text, hash.text, sig.text));
+        return S_OK;
+    });
+}

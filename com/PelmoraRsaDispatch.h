@@ -1,0 +1,6 @@
+#pragma once
+#include "com/Dispatcher.h"
+
+// pelmoraRsaDispatchTable: every member of IPelmoraRsa with its name and
+// DISPID; a property with get and put has two entries under one DISPID.
+const DispatchTable& pelmoraRsaDispatchTable();
