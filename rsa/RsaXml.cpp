@@ -1,5 +1,7 @@
 #include "rsa/RsaXml.h"
 
+#include <initializer_list>
+
 #include "crypto/MpBytes.h"
 #include "log/LogBase.h"
 #include "text/StringBuffer.h"
