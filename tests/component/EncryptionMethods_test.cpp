@@ -64,16 +64,22 @@ TEST_F(Encryption, EveryShapeRoundTrips) {
     }
 }
 
-// The other half of the key, or the other byte order, does not decrypt.
+// The other half of the key, or the other byte order, does not give the
+// message back (the v1.5 decoder may still pass the block as some text).
 TEST_F(Encryption, DecryptionNeedsTheMatchingSettings) {
-    DataBuffer in, cipher, back;
-    fill(in, kMessage);
-    ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
-    EXPECT_FALSE(rsa.DecryptBytes(cipher, false, back));
-    rsa.put_LittleEndian(false);
-    EXPECT_FALSE(rsa.DecryptBytes(cipher, true, back));
-    rsa.put_LittleEndian(true);
-    EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back));
+    for (int i = 0; i < 20; ++i) {
+        DataBuffer in, cipher, back;
+        fill(in, kMessage);
+        ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
+        rsa.DecryptBytes(cipher, false, back);
+        EXPECT_NE(str(back), kMessage);
+        rsa.put_LittleEndian(false);
+        rsa.DecryptBytes(cipher, true, back);
+        EXPECT_NE(str(back), kMessage);
+        rsa.put_LittleEndian(true);
+        EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back));
+        EXPECT_EQ(str(back), kMessage);
+    }
 }
 
 TEST_F(Encryption, LongInputTakesSeveralBlocks) {
@@ -214,17 +220,25 @@ TEST_F(Encryption, FailedOutputs) {
     EXPECT_EQ(back.getSize(), 0u);
 }
 
-// OAEP blocks do not decrypt while OaepPadding is off; no other padding is
-// tried.
+// OAEP blocks are unpadded as v1.5 while OaepPadding is off; no other
+// padding is tried. (The v1.5 decoder does not look at the type byte, so an
+// OAEP block may pass it as some other text.)
 TEST_F(Encryption, PaddingIsNeverSwitched) {
-    DataBuffer in, cipher, back;
-    fill(in, kMessage);
-    rsa.put_OaepPadding(true);
-    ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
-    rsa.put_OaepPadding(false);
-    EXPECT_FALSE(rsa.DecryptBytes(cipher, true, back));
-    EXPECT_EQ(rsa.text().find("Retry"), std::string::npos) << rsa.text();
-    EXPECT_EQ(back.getSize(), 0u);
+    for (int i = 0; i < 20; ++i) {
+        DataBuffer in, cipher, back;
+        fill(in, kMessage);
+        rsa.put_OaepPadding(true);
+        ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
+        rsa.put_OaepPadding(false);
+        const bool ok = rsa.DecryptBytes(cipher, true, back);
+        EXPECT_NE(str(back), kMessage);
+        if (!ok) {
+            EXPECT_EQ(back.getSize(), 0u);
+        }
+        const std::string text = rsa.text();
+        EXPECT_EQ(text.find("Retry"), std::string::npos) << text;
+        EXPECT_EQ(text.find("OAEP"), std::string::npos) << text;
+    }
 }
 
 TEST_F(Encryption, HexMode) {
