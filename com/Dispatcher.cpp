@@ -1,6 +1,7 @@
 #include "com/Dispatcher.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "com/VariantRef.h"

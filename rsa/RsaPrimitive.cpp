@@ -8,15 +8,18 @@
 
 namespace {
 
-// The blinding factor is r = r1 * r2 for two fresh random odd numbers of 60
-// bits (one library digit each): about 118 bits that the caller can neither
-// choose nor know, so the base the exponentiation sees is out of its hands.
-// Single-digit factors make r^-1 mod N cheap: for k = -N^-1 mod ri (native
-// arithmetic), k * N + 1 is a multiple of ri and (k * N + 1) / ri = ri^-1 mod
-// N. A full-size inversion would cost a tenth of the private operation.
+// The blinding factor is r = r1 * r2 * ... for fresh random odd numbers of up
+// to 60 bits (one library digit each): at least 118 bits that the caller can
+// neither choose nor know, so the base the exponentiation sees is out of its
+// hands. Two factors with 60-bit digits, five with the 28-bit digits of
+// 32-bit builds. Single-digit factors make r^-1 mod N cheap: for k = -N^-1
+// mod ri (native arithmetic), k * N + 1 is a multiple of ri and
+// (k * N + 1) / ri = ri^-1 mod N. A full-size inversion would cost a tenth
+// of the private operation.
 constexpr int kBlindingAttempts = 16;
-constexpr mp_digit kDigitMask = (mp_digit{1} << 60) - 1;
-static_assert(MP_DIGIT_BIT >= 60, "blinding factors are one digit each");
+constexpr int kFactorBits = MP_DIGIT_BIT < 60 ? MP_DIGIT_BIT : 60;
+constexpr int kFactors = (118 + kFactorBits - 2) / (kFactorBits - 1);  // the low bit is fixed
+constexpr uint64_t kDigitMask = (uint64_t{1} << kFactorBits) - 1;
 
 // Blinding holds v = r^e mod N and rInv = r^-1 mod N.
 struct Blinding {
@@ -58,28 +61,30 @@ mp_err inverseOfDigit(const pm::mp_int& N, mp_digit ri, pm::mp_int& out) {
 }
 
 bool makeBlinding(const RsaKey& key, Blinding& out) {
+    constexpr int kBytes = 8 * kFactors;
     SecretBuffer bytes;
-    if (!bytes.ensureCapacity(16)) return false;
-    pm::mp_int r, inv1, inv2;
+    if (!bytes.ensureCapacity(kBytes)) return false;
+    pm::mp_int r, inv;
     for (int attempt = 0; attempt < kBlindingAttempts; ++attempt) {
         bytes.wipe();
-        if (!PelmoraRand::randomBytes(16, bytes)) return false;
-        mp_digit r1 = 0, r2 = 0;
-        for (int i = 0; i < 8; ++i) {
-            r1 = r1 << 8 | bytes.getData()[i];
-            r2 = r2 << 8 | bytes.getData()[8 + i];
-        }
-        r1 = (r1 & kDigitMask) | 1;
-        r2 = (r2 & kDigitMask) | 1;
-        if (r1 == 1 || r2 == 1) continue;
-        const mp_err e1 = inverseOfDigit(key.N, r1, inv1);
-        const mp_err e2 = e1 == MP_OKAY ? inverseOfDigit(key.N, r2, inv2) : e1;
-        if (e2 == MP_VAL) continue;  // a factor shared with N (toy-sized primes)
-        if (e2 != MP_OKAY) return false;
+        if (!PelmoraRand::randomBytes(kBytes, bytes)) return false;
         mp_set_int(&r, 1);
-        return mp_mul_d(&r, r1, &r) == MP_OKAY && mp_mul_d(&r, r2, &r) == MP_OKAY &&
-               mp_mulmod(&inv1, &inv2, &key.N, &out.rInv) == MP_OKAY &&
-               mp_exptmod_short(&r, &key.e, &key.N, &out.v) == MP_OKAY;
+        bool again = false;
+        for (int f = 0; f < kFactors && !again; ++f) {
+            uint64_t raw = 0;
+            for (int i = 0; i < 8; ++i) raw = raw << 8 | bytes.getData()[8 * f + i];
+            const mp_digit ri = static_cast<mp_digit>((raw & kDigitMask) | 1);
+            const mp_err e = ri == 1 ? MP_VAL : inverseOfDigit(key.N, ri, inv);
+            if (e == MP_VAL) {  // 1, or a factor shared with N (toy-sized primes)
+                again = true;
+                break;
+            }
+            if (e != MP_OKAY || mp_mul_d(&r, ri, &r) != MP_OKAY) return false;
+            const mp_err m = f == 0 ? mp_copy(&inv, &out.rInv) : mp_mulmod(&out.rInv, &inv, &key.N, &out.rInv);
+            if (m != MP_OKAY) return false;
+        }
+        if (again) continue;
+        return mp_exptmod_short(&r, &key.e, &key.N, &out.v) == MP_OKAY;
     }
     return false;
 }
