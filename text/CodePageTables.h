@@ -51,28 +51,32 @@ bool isTableBuilt(int codePage);
 // TableSink encodes UTF-16 units into a table code page. A unit without a
 // mapping is left out and clears ok.
 struct TableSink {
-    const CodePageTable& t;
+    const CodePageTable* t;
     uint8_t* p;
     bool ok = true;
     bool ascii;
 
-    TableSink(const CodePageTable& table, uint8_t* out) : t(table), p(out), ascii(table.encode.asciiIdentity()) {}
-    uint32_t maxPerUnit() const { return t.maxEncoded; }
+    TableSink(const CodePageTable& table, uint8_t* out) : t(&table), p(out), ascii(table.encode.asciiIdentity()) {}
+    uint32_t maxPerUnit() const { return t->maxEncoded; }
     void unit(uint16_t u) {
+        uint8_t* q = p;
         if (u < 0x80 && ascii) {
-            *p++ = static_cast<uint8_t>(u);
+            *q = static_cast<uint8_t>(u);
+            p = q + 1;
             return;
         }
-        if (t.foldArabicDigits && ((u >= 0x660 && u <= 0x669) || (u >= 0x6F0 && u <= 0x6F9))) {
+        if (t->foldArabicDigits && ((u >= 0x660 && u <= 0x669) || (u >= 0x6F0 && u <= 0x6F9))) {
             unit(static_cast<uint16_t>('0' + (u & 0xF)));
             return;
         }
-        const HashConvert::Entry* e = t.encode.find(u, 2);
+        const HashConvert::Entry* e = t->encode.find(u, 2);
         if (e) {
             uint32_t v = e->value;
-            for (int i = 0; i < e->valueLength; ++i, v >>= 8) *p++ = static_cast<uint8_t>(v);
+            for (int i = 0; i < e->valueLength; ++i, v >>= 8) *q++ = static_cast<uint8_t>(v);
+            p = q;
         } else if (u == 0) {
-            *p++ = 0;
+            *q = 0;
+            p = q + 1;
         } else {
             ok = false;
         }
@@ -128,64 +132,92 @@ inline uint8_t* decodeSingleToUtf8(const CodePageTable& t, const uint8_t* p, siz
 // decodeTable feeds the units of text in a table code page to |sink|; false
 // when a byte was left out because nothing in the table matched it.
 template <class Sink>
-bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& sink) {
+bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& out) {
+    Sink sink = out;  // a local copy keeps the write position in a register
     bool ok = true;
     size_t i = 0;
     if (!t.multiByte) {
         const UnicodeLookup& lk = *t.lookup;
-        const bool ascii = lk.asciiIdentity();
+        const bool blocks = lk.asciiIdentity() && sink.takesAscii();
         while (i < n) {
-            if (ascii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.asciiBlock(p + i, 16)) {
-                i += 16;
+            if (blocks && n - i >= 16) {
+                unsigned high = textsimd::highBits16(p + i);
+                unsigned k = high ? textsimd::lowestBit(high) : 16;
+                if (k && sink.asciiBlock(p + i, k)) {
+                    i += k;
+                    if (k == 16) continue;
+                }
+            }
+            // Bytes through the table up to and including the next ASCII one.
+            while (i < n) {
+                uint8_t b = p[i++];
+                uint16_t u = lk.unit(b);
+                if (u || !b)
+                    sink.unit(u);
+                else
+                    ok = false;
+                if (b < 0x80 && blocks) break;
+            }
+        }
+        sink.finish();
+        out = sink;
+        return ok;
+    }
+    const bool blocks = t.decodeAscii && sink.takesAscii();
+    const uint16_t* pairIndex = t.pairIndex;
+    const uint16_t* pairBlocks = t.pairBlocks.get();
+    while (i < n) {
+        if (blocks && n - i >= 16) {
+            // The ASCII run at the front of the next 16 bytes in one step.
+            unsigned high = textsimd::highBits16(p + i);
+            unsigned k = high ? textsimd::lowestBit(high) : 16;
+            if (k && sink.asciiBlock(p + i, k)) {
+                i += k;
+                if (k == 16) continue;
+            }
+        }
+        // Then characters one by one, up to and including the next ASCII byte.
+        while (i < n) {
+            uint8_t b = p[i];
+            if (b < 0x80 && t.decodeAscii) {
+                sink.unit(b);
+                ++i;
+                if (blocks) break;
                 continue;
             }
-            uint8_t b = p[i++];
-            uint16_t u = lk.unit(b);
+            if (pairIndex[b] && n - i >= 2) {
+                uint16_t u = pairBlocks[(size_t(pairIndex[b]) - 1) * 256 + p[i + 1]];
+                if (u) {
+                    sink.unit(u);
+                    i += 2;
+                    continue;
+                }
+            }
+            uint8_t lead = t.lead[b];
+            if (lead & 0xE) {
+                const HashConvert::Entry* e = nullptr;
+                int len = 0;
+                for (int k = 2; k <= 4 && !e; ++k)
+                    if ((lead & (1 << (k - 1))) && n - i >= size_t(k)) {  // the last byte goes alone
+                        e = t.decode.find(HashConvert::keyNumber(p + i, k), static_cast<uint8_t>(k));
+                        len = k;
+                    }
+                if (e) {
+                    sink.unit(static_cast<uint16_t>(e->value));
+                    if (e->valueLength == 4) sink.unit(static_cast<uint16_t>(e->value >> 16));
+                    i += static_cast<size_t>(len);
+                    continue;
+                }
+            }
+            uint16_t u = t.single[b];
             if (u || !b)
                 sink.unit(u);
             else
                 ok = false;
+            ++i;
         }
-        sink.finish();
-        return ok;
-    }
-    while (i < n) {
-        if (t.decodeAscii && n - i >= 16 && textsimd::isAscii16(p + i) && sink.asciiBlock(p + i, 16)) {
-            i += 16;
-            continue;
-        }
-        uint8_t b = p[i];
-        uint8_t lead = t.lead[b];
-        if (t.pairIndex[b] && n - i >= 2) {
-            uint16_t u = t.pairBlocks[(size_t(t.pairIndex[b]) - 1) * 256 + p[i + 1]];
-            if (u) {
-                sink.unit(u);
-                i += 2;
-                continue;
-            }
-        }
-        if (lead & 0xE) {
-            const HashConvert::Entry* e = nullptr;
-            int len = 0;
-            for (int k = 2; k <= 4 && !e; ++k)
-                if ((lead & (1 << (k - 1))) && n - i >= size_t(k)) {  // the last byte goes alone
-                    e = t.decode.find(HashConvert::keyNumber(p + i, k), static_cast<uint8_t>(k));
-                    len = k;
-                }
-            if (e) {
-                sink.unit(static_cast<uint16_t>(e->value));
-                if (e->valueLength == 4) sink.unit(static_cast<uint16_t>(e->value >> 16));
-                i += static_cast<size_t>(len);
-                continue;
-            }
-        }
-        uint16_t u = t.single[b];
-        if (u || !b)
-            sink.unit(u);
-        else
-            ok = false;
-        ++i;
     }
     sink.finish();
+    out = sink;
     return ok;
 }

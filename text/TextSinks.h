@@ -7,6 +7,10 @@
 #define PELMORA_TEXT_SSE2 1
 #endif
 
+// The sinks write through a local copy of their position: a store through a
+// byte pointer may alias anything, the position included, and would make the
+// compiler reload it after every byte.
+//
 // Sinks take the UTF-16 units a decoder produces and write them in the target
 // form into storage reserved beforehand: maxPerUnit() bytes per unit plus
 // kSinkSlack. Each also takes runs of ASCII when it can:
@@ -135,8 +139,9 @@ struct Utf16Sink {
     explicit Utf16Sink(uint8_t* out) : p(out) {}
     static uint32_t maxPerUnit() { return 2; }
     void unit(uint16_t u) {
-        putUnit(p, u);
-        p += 2;
+        uint8_t* q = p;
+        putUnit(q, u);
+        p = q + 2;
     }
     static bool takesAscii() { return true; }
     bool asciiBlock(const uint8_t* s, unsigned k) {
@@ -162,38 +167,40 @@ struct Utf8Sink {
 
     explicit Utf8Sink(uint8_t* out) : p(out) {}
     static uint32_t maxPerUnit() { return 3; }
-    void three(uint16_t u) {
-        p[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
-        p[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
-        p[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-        p += 3;
+    static uint8_t* three(uint8_t* q, uint16_t u) {
+        q[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
+        q[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+        q[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+        return q + 3;
     }
     void unit(uint16_t u) {
+        uint8_t* q = p;
         if (pending) {
+            uint16_t high = pending;
+            pending = 0;
             if (u >= 0xDC00 && u <= 0xDFFF) {
-                uint32_t c = 0x10000 + ((uint32_t(pending) - 0xD800) << 10) + (u - 0xDC00);
-                p[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-                p[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-                p[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-                p[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-                p += 4;
-                pending = 0;
+                uint32_t c = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (u - 0xDC00);
+                q[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+                q[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+                q[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+                q[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+                p = q + 4;
                 return;
             }
-            three(pending);
-            pending = 0;
+            q = three(q, high);
         }
         if (u < 0x80) {
-            if (u) *p++ = static_cast<uint8_t>(u);
+            if (u) *q++ = static_cast<uint8_t>(u);
         } else if (u < 0x800) {
-            p[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
-            p[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-            p += 2;
+            q[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
+            q[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            q += 2;
         } else if (u >= 0xD800 && u <= 0xDBFF) {
             pending = u;
         } else {
-            three(u);
+            q = three(q, u);
         }
+        p = q;
     }
     static bool takesAscii() { return true; }
     bool asciiBlock(const uint8_t* s, unsigned k) {
@@ -211,7 +218,7 @@ struct Utf8Sink {
         return true;
     }
     void finish() {
-        if (pending) three(pending);
+        if (pending) p = three(p, pending);
         pending = 0;
     }
 };

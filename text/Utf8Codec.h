@@ -67,7 +67,8 @@ inline int utf8DecodeOne(const uint8_t* p, size_t avail, uint32_t& cp) {
 // decodeUtf8 feeds the units of UTF-8 text to |sink|. An invalid or truncated
 // sequence skips one byte; decoding always succeeds.
 template <class Sink>
-bool decodeUtf8(const uint8_t* s, size_t n, Sink& sink) {
+bool decodeUtf8(const uint8_t* s, size_t n, Sink& out) {
+    Sink sink = out;  // a local copy keeps the write position in a register
     const bool blocks = sink.takesAscii();
     size_t i = 0;
     while (i < n) {
@@ -114,6 +115,7 @@ bool decodeUtf8(const uint8_t* s, size_t n, Sink& sink) {
         }
     }
     sink.finish();
+    out = sink;
     return true;
 }
 
@@ -121,7 +123,8 @@ bool decodeUtf8(const uint8_t* s, size_t n, Sink& sink) {
 // |bigEndian|) to |sink|. An odd last byte is dropped; for little-endian
 // input that makes the result false.
 template <class Sink>
-bool decodeUtf16(const uint8_t* p, size_t n, Sink& sink, bool bigEndian) {
+bool decodeUtf16(const uint8_t* p, size_t n, Sink& out, bool bigEndian) {
+    Sink sink = out;
     size_t units = n / 2;
     size_t i = 0;
     if (bigEndian) {
@@ -147,5 +150,6 @@ bool decodeUtf16(const uint8_t* p, size_t n, Sink& sink, bool bigEndian) {
         }
     }
     sink.finish();
+    out = sink;
     return bigEndian || (n % 2) == 0;
 }
