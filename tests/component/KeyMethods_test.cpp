@@ -93,6 +93,16 @@ TEST(KeyMethods, ExportWithoutTheValuesFails) {
         EXPECT_TRUE(rsa.ExportPublicKey(out));
         EXPECT_EQ(str(out), keyText("mono-1024.public.xml"));
     }
+    {
+        // A public import leaves no private values of the key it replaces.
+        Component rsa;
+        ASSERT_TRUE(rsa.importKey("mono-2048.private.xml"));
+        XString pub = xs(keyText("mono-1024.public.xml"));
+        ASSERT_TRUE(rsa.ImportPublicKey(pub));
+        XString out = xs("sentinel");
+        EXPECT_FALSE(rsa.ExportPrivateKey(out));
+        EXPECT_EQ(str(out), "");
+    }
 }
 
 // Both imports read whatever the text holds; only the log context differs.

@@ -213,6 +213,9 @@ TEST_F(Signatures, UnknownHashNameMeansSha1) {
     EXPECT_EQ(sign("no such hash"), sha1);
     EXPECT_NE(rsa.text().find("    HashAlgorithm: no such hash\r\n"), std::string::npos);
     EXPECT_EQ(sign(""), sha1);
+    // The log is UTF-8 and shows the name as written.
+    EXPECT_EQ(sign("sha\xC3\xA9"), sha1);
+    EXPECT_NE(rsa.text().find("    HashAlgorithm: sha\xC3\xA9\r\n"), std::string::npos) << rsa.text();
     EXPECT_TRUE(verify("whatever", sha1));
     EXPECT_NE(rsa.text().find("    HashSize: 20\r\n"), std::string::npos);
     EXPECT_NE(rsa.text().find("    HashAlgorithm: whatever\r\n"), std::string::npos);
