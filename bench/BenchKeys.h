@@ -1,0 +1,98 @@
+// The fixed keys of the benchmarks, for this library and for OpenSSL:
+// k1024 and k2048 from tests/data/rsa/keys.txt, k4096 from
+// bench/data/rsa4096.txt (one line "name N=.. e=.. d=.. p=.. q=.. dP=.. dQ=..
+// qP=..", hex). Header-only: every benchmark program is a single file.
+#pragma once
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crypto/BigInt.h"
+#include "rsa/RsaKey.h"
+
+namespace bench {
+
+inline std::string sourceRoot() {
+    const std::string f = __FILE__;
+    return f.substr(0, f.rfind("/bench/"));
+}
+
+inline std::vector<unsigned char> fromHex(const std::string& hex) {
+    const std::string h = hex.size() % 2 ? "0" + hex : hex;
+    std::vector<unsigned char> b;
+    for (size_t i = 0; i < h.size(); i += 2) b.push_back(static_cast<unsigned char>(std::stoul(h.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+// keyFields: the hex fields of the key |name|; exits when it is not found.
+inline std::map<std::string, std::string> keyFields(const std::string& name) {
+    const std::string path =
+        sourceRoot() + (name == "k4096" ? "/bench/data/rsa4096.txt" : "/tests/data/rsa/keys.txt");
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, w;
+        words >> first;
+        if (first != name) continue;
+        std::map<std::string, std::string> f;
+        while (words >> w) f[w.substr(0, w.find('='))] = w.substr(w.find('=') + 1);
+        return f;
+    }
+    std::fprintf(stderr, "key %s not found in %s\n", name.c_str(), path.c_str());
+    std::exit(1);
+}
+
+inline RsaKey loadKey(const std::string& name) {
+    const auto f = keyFields(name);
+    RsaKey k;
+    const std::pair<const char*, pm::mp_int*> slots[] = {{"N", &k.N}, {"e", &k.e},   {"d", &k.d},   {"p", &k.p},
+                                                         {"q", &k.q}, {"dP", &k.dP}, {"dQ", &k.dQ}, {"qP", &k.qP}};
+    for (const auto& s : slots) {
+        const std::vector<unsigned char> b = fromHex(f.at(s.first));
+        if (!pm::mp_read_unsigned_bin(s.second, b.data(), static_cast<uint32_t>(b.size()))) std::exit(1);
+    }
+    k.type = RsaKeyPrivate;
+    return k;
+}
+
+// openSslKey: the same key as an OpenSSL key pair; the caller frees it.
+inline EVP_PKEY* openSslKey(const std::string& name) {
+    const auto f = keyFields(name);
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    std::vector<BIGNUM*> nums;
+    const std::pair<const char*, const char*> names[] = {
+        {OSSL_PKEY_PARAM_RSA_N, "N"},          {OSSL_PKEY_PARAM_RSA_E, "e"},
+        {OSSL_PKEY_PARAM_RSA_D, "d"},          {OSSL_PKEY_PARAM_RSA_FACTOR1, "p"},
+        {OSSL_PKEY_PARAM_RSA_FACTOR2, "q"},    {OSSL_PKEY_PARAM_RSA_EXPONENT1, "dP"},
+        {OSSL_PKEY_PARAM_RSA_EXPONENT2, "dQ"}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, "qP"}};
+    for (const auto& n : names) {
+        BIGNUM* bn = nullptr;
+        BN_hex2bn(&bn, f.at(n.second).c_str());
+        nums.push_back(bn);
+        OSSL_PARAM_BLD_push_BN(bld, n.first, bn);
+    }
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    EVP_PKEY* pkey = nullptr;
+    if (EVP_PKEY_fromdata_init(ctx) <= 0 || EVP_PKEY_fromdata(ctx, &pkey, EVP_PKEY_KEYPAIR, params) <= 0) {
+        std::fprintf(stderr, "OpenSSL key import failed\n");
+        std::exit(1);
+    }
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(bld);
+    for (BIGNUM* bn : nums) BN_free(bn);
+    return pkey;
+}
+
+}  // namespace bench
