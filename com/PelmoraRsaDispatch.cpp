@@ -10,7 +10,7 @@ constexpr DispatchMember entry(const char* name, DISPID id, DispatchKind kind) {
     return dispatchEntry<IPelmoraRsa, f>(name, id, kind);
 }
 
-const DispatchMember kMembers[] = {
+constexpr DispatchMember kMembers[] = {
     entry<&IPelmoraRsa::get_LastErrorText>("LastErrorText", 2, K::PropertyGet),
     entry<&IPelmoraRsa::get_LastErrorXml>("LastErrorXml", 3, K::PropertyGet),
     entry<&IPelmoraRsa::get_LastErrorHtml>("LastErrorHtml", 4, K::PropertyGet),
@@ -49,7 +49,7 @@ const DispatchMember kMembers[] = {
     entry<&IPelmoraRsa::SaveLastError>("SaveLastError", 39, K::Method),
 };
 
-const DispatchTable kTable = {kMembers, sizeof kMembers / sizeof kMembers[0]};
+constexpr DispatchTable kTable = {kMembers, sizeof kMembers / sizeof kMembers[0]};
 
 }  // namespace
 
