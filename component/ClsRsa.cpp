@@ -1,11 +1,22 @@
 #include "component/ClsRsa.h"
 
+#include <cstdint>
+
 #include "rsa/SecretBuffer.h"
 #include "text/EncodingConvert.h"
 
 namespace {
 
 const int kCodePageUtf8 = 65001;
+
+// reserve sizes |out| for the result of a conversion of |inSize| bytes (at
+// most four output bytes per input byte), so that no enlargement leaves a
+// copy of a plaintext behind. Estimates beyond the buffer's range are left
+// to growth.
+void reserve(DataBuffer& out, uint32_t inSize) {
+    const uint64_t estimate = 4 * static_cast<uint64_t>(inSize) + 16;
+    if (estimate <= UINT32_MAX) out.ensureCapacity(static_cast<uint32_t>(estimate));
+}
 
 }  // namespace
 
@@ -67,11 +78,9 @@ bool ClsRsa::encodingModeKnown(bool decoding) {
 }
 
 // stringToBytes: the text in Charset, without terminator or byte-order mark.
-// Characters the charset lacks are left out. |out| is sized up front so that
-// no enlargement leaves a copy of the plaintext behind.
+// Characters the charset lacks are left out.
 void ClsRsa::stringToBytes(XString& str, DataBuffer& out) {
-    const uint32_t utf8Size = static_cast<uint32_t>(str.getUtf8Sb().getSize());
-    out.ensureCapacity(4 * utf8Size + 16);
+    reserve(out, static_cast<uint32_t>(str.getUtf8Sb().getSize()));
     (void)str.getConverted(m_charset, out);
 }
 
@@ -85,7 +94,7 @@ bool ClsRsa::bytesToString(const DataBuffer& bytes, XString& out) {
         return false;
     }
     SecretBuffer utf8;
-    utf8.ensureCapacity(4 * bytes.getSize() + 1);
+    reserve(utf8, bytes.getSize());
     EncodingConvert converter;
     (void)converter.convert(m_charset.getCodePage(), kCodePageUtf8, bytes.getData(), bytes.getSize(), utf8);
     utf8.appendByte(0);
