@@ -219,7 +219,11 @@ bool Korean::encode(const uint8_t* s, size_t n, DataBuffer& out) {
     ChunkWriter w(out);
     if (n) w.put(kDesignator, 4);
     bool twoByte = false;
+    bool allWritten = true;
     size_t i = 0;
+    // A shifted byte that equals ESC, SO or SI would be read back as that
+    // control, so a character whose bytes give one is left out.
+    auto isControl = [](uint8_t b) { return b == ESC || b == SO || b == SI; };
     while (i < n) {
         uint8_t c = s[i];
         if (c < 0x80) {
@@ -229,11 +233,18 @@ bool Korean::encode(const uint8_t* s, size_t n, DataBuffer& out) {
             ++i;
             continue;
         }
+        const auto lead = static_cast<uint8_t>(c - 0x80);
+        const bool hasTrail = i + 1 < n;
+        const auto trail = static_cast<uint8_t>(hasTrail ? s[i + 1] - 0x80 : 0);
+        i += 2;
+        if (isControl(lead) || (hasTrail && isControl(trail))) {
+            allWritten = false;
+            continue;
+        }
         if (!twoByte) w.put(SO);
         twoByte = true;
-        w.put(static_cast<uint8_t>(c - 0x80));
-        if (i + 1 < n) w.put(static_cast<uint8_t>(s[i + 1] - 0x80));
-        i += 2;
+        w.put(lead);
+        if (hasTrail) w.put(trail);
     }
-    return w.finish();
+    return w.finish() && allWritten;
 }

@@ -106,7 +106,11 @@ TEST(Iso2022Kr, ExtendedHangulRoundTrips) {
     // U+AC02 lies outside KS X 1001 (949 0x8141); its bytes shifted down by
     // 0x80 still come back.
     run({{1200, 50225, "02 AC", "1B 24 29 43 0E 01 C1", true, "encoding"},
-         {50225, 1200, "1B 24 29 43 0E 01 C1", "02 AC", true, "decoding"}});
+         {50225, 1200, "1B 24 29 43 0E 01 C1", "02 AC", true, "decoding"},
+         // 949 0x8E41 and 0xB09B would shift to SO and ESC, which decoding
+         // reads as controls: such characters are left out.
+         {949, 50225, "8E 41 B0 A1", "1B 24 29 43 0E 30 21", false, "lead byte would read as SO"},
+         {1200, 50225, "9F B7 FA CE 41 00", "1B 24 29 43 41", false, "lead and trail bytes would read as controls"}});
 }
 
 }  // namespace
