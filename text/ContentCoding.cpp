@@ -49,7 +49,7 @@ struct Base64DecodeTables {
             value[c] = kSkip;
             for (int k = 0; k < 4; ++k) placed[k][c] = kNotSextet;
         }
-        value['='] = kStop;
+        value[static_cast<unsigned char>('=')] = kStop;
         value[0] = kStop;
         for (int v = 0; v < 64; ++v) {
             const auto c = static_cast<unsigned char>(kAlphabet[v]);
@@ -244,8 +244,13 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
     int column = 0;
     uint32_t i = 0;
     auto crlfAt = [&](uint32_t k) { return k + 1 < count && p[k] == '\r' && p[k + 1] == '\n'; };
+    // An "F" right after =FF is escaped, so the two cannot read back as the
+    // long form =FFFFFFxx.
+    bool afterFF = false;
     while (i < count) {
         const unsigned char c = p[i];
+        const bool escapedFF = afterFF;
+        afterFF = false;
         // A line starting with "." or "From " is changed by some mail
         // transports, so its first character is always escaped.
         const bool guarded = column == 0 &&
@@ -255,7 +260,7 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
             w.putEscape(c);
             column += 3;
             ++i;
-        } else if ((c >= 0x21 && c <= 0x3C) || (c >= 0x3E && c <= 0x7E)) {
+        } else if (((c >= 0x21 && c <= 0x3C) || (c >= 0x3E && c <= 0x7E)) && !(c == 'F' && escapedFF)) {
             w.put(static_cast<char>(c));
             ++column;
             ++i;
@@ -276,6 +281,7 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
         } else {
             w.putEscape(c);
             column += 3;
+            afterFF = c == 0xFF;
             ++i;
         }
         if (column >= m_lineLength && !crlfAt(i)) {
