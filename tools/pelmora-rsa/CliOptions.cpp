@@ -1,0 +1,176 @@
+#include "CliOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const char kUsage[] =
+    "usage: pelmora-rsa COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  genkey --bits N                  generate a key pair (1024 to 4096 bits); its private XML is the output\n"
+    "  pubkey --key FILE                the public XML of a key file\n"
+    "  encrypt --key FILE [--private]   encrypt with the public key (or the private one)\n"
+    "  decrypt --key FILE [--public]    decrypt with the private key (or the public one)\n"
+    "  sign --key FILE --hash NAME      sign with the private key\n"
+    "  verify --key FILE --hash NAME --sig FILE\n"
+    "                                   exit status 0 when the signature is valid, 1 when not\n"
+    "  snk2xml FILE                     a strong-name key file as XML\n"
+    "  register | unregister            register the library beside this program, or remove it\n"
+    "  demo                             a tour of the component with a fresh 2048-bit key\n"
+    "\n"
+    "Options:\n"
+    "  --oaep                 OAEP padding (encrypt, decrypt) or PSS (sign, verify; there also --pss)\n"
+    "  --little-endian 0|1    byte order of blocks; reversed signatures (default 1)\n"
+    "  --encoding NAME        data as text in this encoding (base64, hex, ...) instead of raw bytes\n"
+    "  --charset NAME         strings become bytes in this charset (default windows-1252)\n"
+    "  --text STRING          the data as a string\n"
+    "  --in FILE              the data from a file (default: standard input)\n"
+    "  --out FILE             the result to a file (default: standard output)\n"
+    "  --log text|xml|html    print the component's log of the call to standard error\n"
+    "  --save-log FILE        save that log as XML\n"
+    "  --help                 this text\n"
+    "\n"
+    "Key files hold RSAKeyValue XML or a strong-name key blob. With --text or --charset\n"
+    "the string members are used (for decrypt: the plaintext comes back as a string).\n"
+    "Exit status: 0 success, 1 failure (the log goes to standard error), 2 usage error.\n";
+
+namespace {
+
+enum Opt : unsigned {
+    kBits = 1u << 0, kKey = 1u << 1, kHash = 1u << 2, kSig = 1u << 3, kPrivate = 1u << 4,
+    kPublic = 1u << 5, kOaep = 1u << 6, kPss = 1u << 7, kLittleEndian = 1u << 8,
+    kEncoding = 1u << 9, kCharset = 1u << 10, kText = 1u << 11, kIn = 1u << 12, kOut = 1u << 13,
+    kLog = 1u << 14, kSaveLog = 1u << 15,
+};
+
+constexpr unsigned kLogs = kLog | kSaveLog;
+constexpr unsigned kData = kOaep | kLittleEndian | kEncoding | kCharset | kText | kIn | kLogs;
+
+struct Command {
+    const char* name;
+    unsigned allowed;
+    unsigned required;
+    int files;  // positional arguments it takes
+};
+
+const Command kCommands[] = {
+    {"genkey", kBits | kOut | kLogs, kBits, 0},
+    {"pubkey", kKey | kOut | kLogs, kKey, 0},
+    {"encrypt", kKey | kPrivate | kData | kOut, kKey, 0},
+    {"decrypt", kKey | kPublic | kData | kOut, kKey, 0},
+    {"sign", kKey | kHash | kPss | kData | kOut, kKey | kHash, 0},
+    {"verify", kKey | kHash | kSig | kPss | kData, kKey | kHash | kSig, 0},
+    {"snk2xml", kOut | kLogs, 0, 1},
+    {"register", 0, 0, 0},
+    {"unregister", 0, 0, 0},
+    {"demo", 0, 0, 0},
+};
+
+struct Option {
+    const char* name;
+    Opt bit;
+    bool takesValue;
+};
+
+const Option kOptions[] = {
+    {"bits", kBits, true}, {"key", kKey, true}, {"hash", kHash, true}, {"sig", kSig, true},
+    {"private", kPrivate, false}, {"public", kPublic, false}, {"oaep", kOaep, false},
+    {"pss", kPss, false}, {"little-endian", kLittleEndian, true}, {"encoding", kEncoding, true},
+    {"charset", kCharset, true}, {"text", kText, true}, {"in", kIn, true}, {"out", kOut, true},
+    {"log", kLog, true}, {"save-log", kSaveLog, true},
+};
+
+bool parseBits(const std::string& s, long& out) {
+    if (s.empty() || s.size() > 6) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    out = std::strtol(s.c_str(), nullptr, 10);
+    return true;
+}
+
+bool store(CliOptions& o, Opt bit, const std::string& value, std::string& error) {
+    switch (bit) {
+    case kBits:
+        if (!parseBits(value, o.bits)) return error = "--bits takes a number of bits, not '" + value + "'", false;
+        break;
+    case kKey: o.key = value; break;
+    case kHash: o.hash = value; break;
+    case kSig: o.sig = value; break;
+    case kPrivate: o.usePrivate = true; break;
+    case kPublic: o.usePublic = true; break;
+    case kOaep:
+    case kPss: o.padding = true; break;
+    case kLittleEndian:
+        if (value != "0" && value != "1") return error = "--little-endian takes 0 or 1", false;
+        o.littleEndian = value == "1";
+        break;
+    case kEncoding: o.encoding = value, o.hasEncoding = true; break;
+    case kCharset: o.charset = value, o.hasCharset = true; break;
+    case kText: o.text = value, o.hasText = true; break;
+    case kIn: o.in = value, o.hasIn = true; break;
+    case kOut: o.out = value, o.hasOut = true; break;
+    case kLog:
+        if (value != "text" && value != "xml" && value != "html") return error = "--log takes text, xml or html", false;
+        o.log = value;
+        break;
+    case kSaveLog: o.saveLog = value; break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseCliOptions(int argc, char** argv, CliOptions& o, std::string& error) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        }
+    }
+    if (args.empty()) return error = "no command given", false;
+    o.command = args[0];
+    const Command* command = nullptr;
+    for (const auto& c : kCommands)
+        if (o.command == c.name) command = &c;
+    if (!command) return error = "unknown command '" + o.command + "'", false;
+
+    unsigned seen = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0 || a == "--") {
+            if (static_cast<int>(o.files.size()) >= command->files)
+                return error = "unexpected argument '" + a + "' for " + o.command, false;
+            o.files.push_back(a);
+            continue;
+        }
+        std::string name = a.substr(2), value;
+        size_t eq = name.find('=');
+        bool inlineValue = eq != std::string::npos;
+        if (inlineValue) value = name.substr(eq + 1), name.resize(eq);
+        const Option* option = nullptr;
+        for (const auto& opt : kOptions)
+            if (name == opt.name) option = &opt;
+        if (!option) return error = "unknown option --" + name, false;
+        if (!(command->allowed & option->bit)) return error = o.command + " does not take --" + name, false;
+        if (seen & option->bit) return error = "--" + name + " given twice", false;
+        seen |= option->bit;
+        if (option->takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) return error = "--" + name + " needs a value", false;
+            value = args[++i];
+        } else if (!option->takesValue && inlineValue) {
+            return error = "--" + name + " takes no value", false;
+        }
+        if (!store(o, option->bit, value, error)) return false;
+    }
+    for (const auto& opt : kOptions)
+        if ((command->required & opt.bit) && !(seen & opt.bit))
+            return error = o.command + " needs --" + opt.name, false;
+    if (static_cast<int>(o.files.size()) < command->files) return error = o.command + " needs a file name", false;
+    if ((seen & kText) && (seen & kIn)) return error = "--text and --in exclude each other", false;
+    if ((seen & kOaep) && (seen & kPss)) return error = "--oaep and --pss are the same; give one", false;
+    if (o.command == "decrypt" && o.hasText && !o.hasEncoding)
+        return error = "decrypt --text needs --encoding (ciphertext as text)", false;
+    return true;
+}

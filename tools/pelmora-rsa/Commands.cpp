@@ -1,0 +1,230 @@
+#include "Commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "RsaClient.h"
+#include "Terminal.h"
+#include "com/posix/ComRuntime.h"
+#include "com/posix/RegistryStore.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw CliError(1, "cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw CliError(1, "cannot read " + path);
+    return s.str();
+}
+
+std::string readInput(const CliOptions& o) {
+    if (o.hasText) return o.text;
+    if (o.hasIn) return readFile(o.in);
+    std::string data((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return data;
+}
+
+// Encoded text read from a file usually ends with a line break.
+std::string trimmedText(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+void writeOutput(const CliOptions& o, const std::string& data, bool isText) {
+    if (o.hasOut) {
+        std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (!out) throw CliError(1, "cannot write " + o.out);
+        return;
+    }
+    std::cout.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (isText) std::cout << '\n';
+    std::cout.flush();
+    if (!std::cout) throw CliError(1, "cannot write the output");
+}
+
+// Output: a result and whether the member reported success.
+struct Output {
+    bool ok = false;
+    std::string data;
+    bool isText = false;
+};
+
+// A text result: the string on success, a null string on failure.
+Output textResult(const Value& v) { return Output{!v.isNullText(), v.isNullText() ? "" : v.asText(), true}; }
+
+void printToStderr(const std::string& log) {
+    std::cerr << log;
+    if (!log.empty() && log.back() != '\n') std::cerr << '\n';
+}
+
+// reportCall prints the log of the call just made as --log asks (without
+// it, the text log when the call failed) and saves it as --save-log asks.
+void reportCall(RsaClient& rsa, const CliOptions& o, bool ok) {
+    std::string log;
+    if (!o.log.empty())
+        log = rsa.callText(o.log == "xml" ? "LastErrorXml" : o.log == "html" ? "LastErrorHtml" : "LastErrorText");
+    else if (!ok)
+        log = rsa.callText("LastErrorText");
+    bool saved = o.saveLog.empty() || rsa.callNumber("SaveLastError", {Value::text(o.saveLog)}) == 1;
+    printToStderr(log);
+    if (!saved) throw CliError(1, "cannot save the log to " + o.saveLog);
+}
+
+// finish reports the call and writes its output on success; the exit status.
+int finish(RsaClient& rsa, const CliOptions& o, const Output& result) {
+    reportCall(rsa, o, result.ok);
+    if (!result.ok) return 1;
+    writeOutput(o, result.data, result.isText);
+    return 0;
+}
+
+// loadKey imports the key file (RSAKeyValue XML, or a strong-name key blob
+// converted first). Failures print the log of the failing member.
+void loadKey(RsaClient& rsa, const CliOptions& o) {
+    std::string content = readFile(o.key);
+    size_t first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    std::string xml = content;
+    if (first == std::string::npos || content[first] != '<') {
+        Value converted = rsa.call("SnkToXml", {Value::text(o.key)});
+        if (converted.isNullText()) {
+            printToStderr(rsa.callText("LastErrorText"));
+            throw CliError(1, o.key + " holds no key");
+        }
+        xml = converted.asText();
+    }
+    if (rsa.callNumber("ImportPrivateKey", {Value::text(xml)}) != 1) {
+        printToStderr(rsa.callText("LastErrorText"));
+        throw CliError(1, o.key + " holds no key");
+    }
+}
+
+void applySettings(RsaClient& rsa, const CliOptions& o) {
+    if (o.padding) rsa.put("OaepPadding", Value::number(1));
+    if (o.littleEndian >= 0) rsa.put("LittleEndian", Value::number(o.littleEndian));
+    if (o.hasEncoding) rsa.put("EncodingMode", Value::text(o.encoding));
+    if (o.hasCharset) {
+        rsa.put("Charset", Value::text(o.charset));
+        if (rsa.callText("Charset").empty()) throw CliError(2, "unknown charset '" + o.charset + "'");
+    }
+}
+
+// A byte result: success is in the log, since the array comes either way.
+Output bytesResult(RsaClient& rsa, const Value& v) { return Output{rsa.lastCallSucceeded(), v.asBytes(), false}; }
+
+int genkey(const CliOptions& o) {
+    RsaClient rsa;
+    bool ok;
+    {
+        Spinner spinner("generating a key", o.bits >= 4096);
+        ok = rsa.callNumber("GenerateKey", {Value::number(static_cast<LONG>(o.bits))}) == 1;
+    }
+    // The log reported is GenerateKey's, before the export replaces it.
+    reportCall(rsa, o, ok);
+    if (!ok) return 1;
+    std::string xml = rsa.callText("ExportPrivateKey");
+    if (xml.empty()) {
+        printToStderr(rsa.callText("LastErrorText"));
+        return 1;
+    }
+    writeOutput(o, xml, true);
+    return 0;
+}
+
+int pubkey(const CliOptions& o) {
+    RsaClient rsa;
+    loadKey(rsa, o);
+    std::string xml = rsa.callText("ExportPublicKey");
+    return finish(rsa, o, Output{!xml.empty(), xml, true});
+}
+
+int encrypt(const CliOptions& o) {
+    RsaClient rsa;
+    loadKey(rsa, o);
+    applySettings(rsa, o);
+    Value data = o.textMode() ? Value::text(readInput(o)) : Value::bytes(readInput(o));
+    Value key = Value::number(o.usePrivate ? 1 : 0);
+    if (o.hasEncoding)
+        return finish(rsa, o, textResult(rsa.call(o.textMode() ? "EncryptStringENC" : "EncryptBytesENC", {data, key})));
+    return finish(rsa, o, bytesResult(rsa, rsa.call(o.textMode() ? "EncryptString" : "EncryptBytes", {data, key})));
+}
+
+int decrypt(const CliOptions& o) {
+    RsaClient rsa;
+    loadKey(rsa, o);
+    applySettings(rsa, o);
+    Value key = Value::number(o.usePublic ? 0 : 1);
+    if (o.hasEncoding) {
+        Value text = Value::text(trimmedText(readInput(o)));
+        if (o.textMode()) return finish(rsa, o, textResult(rsa.call("DecryptStringENC", {text, key})));
+        return finish(rsa, o, bytesResult(rsa, rsa.call("DecryptBytesENC", {text, key})));
+    }
+    Value data = Value::bytes(readInput(o));
+    if (o.textMode()) return finish(rsa, o, textResult(rsa.call("DecryptString", {data, key})));
+    return finish(rsa, o, bytesResult(rsa, rsa.call("DecryptBytes", {data, key})));
+}
+
+int sign(const CliOptions& o) {
+    RsaClient rsa;
+    loadKey(rsa, o);
+    applySettings(rsa, o);
+    Value data = o.textMode() ? Value::text(readInput(o)) : Value::bytes(readInput(o));
+    Value hash = Value::text(o.hash);
+    if (o.hasEncoding)
+        return finish(rsa, o, textResult(rsa.call(o.textMode() ? "SignStringENC" : "SignBytesENC", {data, hash})));
+    return finish(rsa, o, bytesResult(rsa, rsa.call(o.textMode() ? "SignString" : "SignBytes", {data, hash})));
+}
+
+int verify(const CliOptions& o) {
+    RsaClient rsa;
+    loadKey(rsa, o);
+    applySettings(rsa, o);
+    Value data = o.textMode() ? Value::text(readInput(o)) : Value::bytes(readInput(o));
+    Value hash = Value::text(o.hash);
+    std::string sigFile = readFile(o.sig);
+    Value sig = o.hasEncoding ? Value::text(trimmedText(sigFile)) : Value::bytes(sigFile);
+    const char* member = o.textMode() ? (o.hasEncoding ? "VerifyStringENC" : "VerifyString")
+                                      : (o.hasEncoding ? "VerifyBytesENC" : "VerifyBytes");
+    bool valid = rsa.callNumber(member, {data, hash, sig}) == 1;
+    int status = finish(rsa, o, Output{valid, "", false});
+    if (status == 0) std::cout << "valid\n";
+    return status;
+}
+
+int snk2xml(const CliOptions& o) {
+    RsaClient rsa;
+    return finish(rsa, o, textResult(rsa.call("SnkToXml", {Value::text(o.files.at(0))})));
+}
+
+int registration(bool install) {
+    std::string library = besideLibraryPath();
+    HRESULT hr = callServerRegistration(library.c_str(), install);
+    CoFreeUnusedLibraries();
+    if (FAILED(hr))
+        throw CliError(1, std::string(install ? "registering " : "unregistering ") + library + " failed (" +
+                              hresultText(hr) + ")");
+    std::cout << (install ? "registered " : "unregistered ") << library << " in " << registryStorePath() << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int runCommand(const CliOptions& o) {
+    const std::string& c = o.command;
+    if (c == "genkey") return genkey(o);
+    if (c == "pubkey") return pubkey(o);
+    if (c == "encrypt") return encrypt(o);
+    if (c == "decrypt") return decrypt(o);
+    if (c == "sign") return sign(o);
+    if (c == "verify") return verify(o);
+    if (c == "snk2xml") return snk2xml(o);
+    if (c == "register") return registration(true);
+    if (c == "unregister") return registration(false);
+    return runDemo();
+}
