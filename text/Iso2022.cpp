@@ -221,12 +221,18 @@ bool Korean::encode(const uint8_t* s, size_t n, DataBuffer& out) {
     bool twoByte = false;
     bool allWritten = true;
     size_t i = 0;
-    // A shifted byte that equals ESC, SO or SI would be read back as that
-    // control, so a character whose bytes give one is left out.
+    // ESC, SO and SI are the encoding's own controls: a character that is one,
+    // or whose shifted bytes give one, would be read back as that control, so
+    // it is left out.
     auto isControl = [](uint8_t b) { return b == ESC || b == SO || b == SI; };
     while (i < n) {
         uint8_t c = s[i];
         if (c < 0x80) {
+            if (isControl(c)) {
+                allWritten = false;
+                ++i;
+                continue;
+            }
             if (twoByte) w.put(SI);
             twoByte = false;
             w.put(c);

@@ -20,7 +20,7 @@ public:
 class Korean {
 public:
     static bool decode(const uint8_t* text, size_t count, DataBuffer& out949);
-    // encode: false also when a character was left out because one of its
-    // bytes, shifted down by 0x80, would read as ESC, SO or SI.
+    // encode: false also when a character was left out because it is ESC, SO
+    // or SI, or one of its bytes, shifted down by 0x80, would read as one.
     static bool encode(const uint8_t* bytes949, size_t count, DataBuffer& out);
 };
