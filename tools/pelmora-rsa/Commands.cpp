@@ -59,9 +59,14 @@ struct Output {
 // A text result: the string on success, a null string on failure.
 Output textResult(const Value& v) { return Output{!v.isNullText(), v.isNullText() ? "" : v.asText(), true}; }
 
+// printToStderr shows a log with this system's line ends (the component
+// gives CR LF).
 void printToStderr(const std::string& log) {
-    std::cerr << log;
-    if (!log.empty() && log.back() != '\n') std::cerr << '\n';
+    std::string lines;
+    for (char c : log)
+        if (c != '\r') lines += c;
+    std::cerr << lines;
+    if (!lines.empty() && lines.back() != '\n') std::cerr << '\n';
 }
 
 // reportCall prints the log of the call just made as --log asks (without
