@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No runtime DLLs beside ours: everything but the system libraries is static.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# The IDL compiler: Wine's IDL files (oaidl.idl) and its stdole2.tlb.
+set(PELMORA_WIDL_INCLUDE /usr/include/wine/wine/windows)

@@ -2,6 +2,9 @@
 
 #include "com/CPelmoraRsa.h"
 #include "com/ComModule.h"
+#ifdef _WIN32
+#include "com/win32/PelmoraRsaControl.h"
+#endif
 
 namespace {
 
@@ -21,7 +24,12 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return m_refs ? --m_refs : 0; }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+#ifdef _WIN32
+        // On Windows the object is the full control around the same class.
+        return PelmoraRsaControl::create(outer, riid, ppv);
+#else
         return CPelmoraRsa::create(outer, riid, ppv);
+#endif
     }
 
     HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override {

@@ -38,14 +38,14 @@ HRESULT comCanUnloadNow() { return moduleLockCount() == 0 ? S_OK : S_FALSE; }
 
 namespace {
 
-// runScript parses the class's registry script for |modulePath| and applies
+// runScript parses the registry script |script| for |modulePath| and applies
 // it one way or the other in one change of the registry.
-HRESULT runScript(const char* modulePath, bool registering) noexcept {
-    if (!modulePath || !*modulePath) return E_INVALIDARG;
+HRESULT runScript(const char* script, const char* modulePath, bool registering) noexcept {
+    if (!script || !modulePath || !*modulePath) return E_INVALIDARG;
     try {
         std::vector<RegistryScriptRoot> roots;
         std::string error;
-        if (!parseRegistryScript(kPelmoraRsaRegistryScript, {{"MODULE", modulePath}}, roots, error))
+        if (!parseRegistryScript(script, {{"MODULE", modulePath}}, roots, error))
             return E_UNEXPECTED;
         return withRegistry([&](RegistryKeys& keys) {
             if (registering)
@@ -62,6 +62,12 @@ HRESULT runScript(const char* modulePath, bool registering) noexcept {
 
 }  // namespace
 
-HRESULT comRegisterServer(const char* modulePath) { return runScript(modulePath, true); }
+HRESULT comRegisterServer(const char* modulePath) { return runScript(kPelmoraRsaRegistryScript, modulePath, true); }
 
-HRESULT comUnregisterServer(const char* modulePath) { return runScript(modulePath, false); }
+HRESULT comUnregisterServer(const char* modulePath) {
+    return runScript(kPelmoraRsaRegistryScript, modulePath, false);
+}
+
+HRESULT comApplyRegistryScript(const char* script, const char* modulePath, bool registering) {
+    return runScript(script, modulePath, registering);
+}

@@ -26,3 +26,6 @@ HRESULT comCanUnloadNow();
 // not parse), E_OUTOFMEMORY.
 HRESULT comRegisterServer(const char* modulePath);
 HRESULT comUnregisterServer(const char* modulePath);
+// comApplyRegistryScript: the same with the script text |script| in place
+// of the built-in one (the Windows DLL's REGISTRY resource).
+HRESULT comApplyRegistryScript(const char* script, const char* modulePath, bool registering);

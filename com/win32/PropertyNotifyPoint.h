@@ -3,6 +3,9 @@
 
 #include "com/ComTypes.h"
 
+#include <ocidl.h>
+#include <olectl.h>
+
 // PropertyNotifyPoint: the control's one connection point, for
 // IPropertyNotifySink. It lives inside the control and counts its
 // references on the control (its container).
