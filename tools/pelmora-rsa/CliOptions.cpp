@@ -81,6 +81,11 @@ const Option kOptions[] = {
     {"log", kLog, true}, {"save-log", kSaveLog, true},
 };
 
+bool fail(std::string& error, const std::string& message) {
+    error = message;
+    return false;
+}
+
 bool parseBits(const std::string& s, long& out) {
     if (s.empty() || s.size() > 6) return false;
     for (char c : s)
@@ -92,7 +97,7 @@ bool parseBits(const std::string& s, long& out) {
 bool store(CliOptions& o, Opt bit, const std::string& value, std::string& error) {
     switch (bit) {
     case kBits:
-        if (!parseBits(value, o.bits)) return error = "--bits takes a number of bits, not '" + value + "'", false;
+        if (!parseBits(value, o.bits)) return fail(error, "--bits takes a number of bits, not '" + value + "'");
         break;
     case kKey: o.key = value; break;
     case kHash: o.hash = value; break;
@@ -102,7 +107,7 @@ bool store(CliOptions& o, Opt bit, const std::string& value, std::string& error)
     case kOaep:
     case kPss: o.padding = true; break;
     case kLittleEndian:
-        if (value != "0" && value != "1") return error = "--little-endian takes 0 or 1", false;
+        if (value != "0" && value != "1") return fail(error, "--little-endian takes 0 or 1");
         o.littleEndian = value == "1";
         break;
     case kEncoding: o.encoding = value, o.hasEncoding = true; break;
@@ -111,7 +116,7 @@ bool store(CliOptions& o, Opt bit, const std::string& value, std::string& error)
     case kIn: o.in = value, o.hasIn = true; break;
     case kOut: o.out = value, o.hasOut = true; break;
     case kLog:
-        if (value != "text" && value != "xml" && value != "html") return error = "--log takes text, xml or html", false;
+        if (value != "text" && value != "xml" && value != "html") return fail(error, "--log takes text, xml or html");
         o.log = value;
         break;
     case kSaveLog: o.saveLog = value; break;
@@ -129,19 +134,19 @@ bool parseCliOptions(int argc, char** argv, CliOptions& o, std::string& error) {
             return true;
         }
     }
-    if (args.empty()) return error = "no command given", false;
+    if (args.empty()) return fail(error, "no command given");
     o.command = args[0];
     const Command* command = nullptr;
     for (const auto& c : kCommands)
         if (o.command == c.name) command = &c;
-    if (!command) return error = "unknown command '" + o.command + "'", false;
+    if (!command) return fail(error, "unknown command '" + o.command + "'");
 
     unsigned seen = 0;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() < 2 || a.compare(0, 2, "--") != 0 || a == "--") {
             if (static_cast<int>(o.files.size()) >= command->files)
-                return error = "unexpected argument '" + a + "' for " + o.command, false;
+                return fail(error, "unexpected argument '" + a + "' for " + o.command);
             o.files.push_back(a);
             continue;
         }
@@ -152,25 +157,25 @@ bool parseCliOptions(int argc, char** argv, CliOptions& o, std::string& error) {
         const Option* option = nullptr;
         for (const auto& opt : kOptions)
             if (name == opt.name) option = &opt;
-        if (!option) return error = "unknown option --" + name, false;
-        if (!(command->allowed & option->bit)) return error = o.command + " does not take --" + name, false;
-        if (seen & option->bit) return error = "--" + name + " given twice", false;
+        if (!option) return fail(error, "unknown option --" + name);
+        if (!(command->allowed & option->bit)) return fail(error, o.command + " does not take --" + name);
+        if (seen & option->bit) return fail(error, "--" + name + " given twice");
         seen |= option->bit;
         if (option->takesValue && !inlineValue) {
-            if (i + 1 >= args.size()) return error = "--" + name + " needs a value", false;
+            if (i + 1 >= args.size()) return fail(error, "--" + name + " needs a value");
             value = args[++i];
         } else if (!option->takesValue && inlineValue) {
-            return error = "--" + name + " takes no value", false;
+            return fail(error, "--" + name + " takes no value");
         }
         if (!store(o, option->bit, value, error)) return false;
     }
     for (const auto& opt : kOptions)
         if ((command->required & opt.bit) && !(seen & opt.bit))
-            return error = o.command + " needs --" + opt.name, false;
-    if (static_cast<int>(o.files.size()) < command->files) return error = o.command + " needs a file name", false;
-    if ((seen & kText) && (seen & kIn)) return error = "--text and --in exclude each other", false;
-    if ((seen & kOaep) && (seen & kPss)) return error = "--oaep and --pss are the same; give one", false;
+            return fail(error, o.command + " needs --" + opt.name);
+    if (static_cast<int>(o.files.size()) < command->files) return fail(error, o.command + " needs a file name");
+    if ((seen & kText) && (seen & kIn)) return fail(error, "--text and --in exclude each other");
+    if ((seen & kOaep) && (seen & kPss)) return fail(error, "--oaep and --pss are the same; give one");
     if (o.command == "decrypt" && o.hasText && !o.hasEncoding)
-        return error = "decrypt --text needs --encoding (ciphertext as text)", false;
+        return fail(error, "decrypt --text needs --encoding (ciphertext as text)");
     return true;
 }
