@@ -53,11 +53,28 @@ bool PKCS1_decodeV15(const unsigned char* block, uint32_t blockLen, int blockTyp
         log.LogDataLong("ModulusLen", static_cast<int32_t>(k));
         return false;
     }
-    // A block whose leading zero byte was dropped is read as if it stood
-    // there: positions below count in that extended block.
+    // The primitive pads its result to k bytes, so a full-length block that
+    // does not start with zero is the result of a wrong key or a spoilt
+    // ciphertext, never a block whose zero was dropped.
+    if (blockLen == k && block[0] != 0) {
+        log.LogError("Invalid PKCS v1.5 leading byte");
+        log.LogDataLong("LeadingByte", block[0]);
+        return false;
+    }
+    // A shorter block whose leading zero byte was dropped is read as if it
+    // stood there: positions below count in that extended block.
     const int64_t shift = block[0] != 0 ? 1 : 0;
     const int64_t extLen = static_cast<int64_t>(blockLen) + shift;
     auto at = [&](int64_t pos) -> unsigned char { return pos < shift ? 0 : block[pos - shift]; };
+    // Either decoding takes either type: a type 2 decode reads 0xFF padding
+    // as random padding, which data encrypted with a private key elsewhere
+    // relies on. No signer or encrypter writes any other type.
+    const unsigned char type = extLen > 1 ? at(1) : 0;
+    if (type != 1 && type != 2) {
+        log.LogError("Invalid PKCS v1.5 block type");
+        log.LogDataLong("BlockType", type);
+        return false;
+    }
     // Shorter blocks stop every scan at their own end.
     const int64_t limit = extLen < k ? extLen : k;
 

@@ -16,13 +16,16 @@ class LogBase;
 bool PKCS1_encodeV15(const unsigned char* msg, uint32_t msgLen, int blockType, int modulusBits,
                      DataBuffer& out, LogBase& log);
 
-// PKCS1_decodeV15 appends the message carried by |block| to |out|. It takes
-// the block with or without its leading zero byte, skips the block-type
-// byte, requires 8 padding bytes for type 2 and none for type 1. |retry| (may
-// be null) is lowered and never raised. Failures append nothing and log
-// "PKCS v1.5 decode NULL input.", "Invalid PKCS v1.5 decode length",
-// "Invalid PKCS v1.5 PS length" ("PsLen") or "Invalid PKCS v1.5 PS
-// separator".
+// PKCS1_decodeV15 appends the message carried by |block| to |out|. A k-byte
+// block must start with a zero byte; a shorter one is read as if its leading
+// zero had been dropped. The block-type byte must be 1 or 2 whatever
+// |blockType| is; |blockType| picks the padding rules: 8 or more non-zero
+// bytes for 2 (so a type 1 block decodes too), any number of 0xFF bytes for
+// any other value. |retry| (may be null) is lowered and never raised.
+// Failures append nothing and log "PKCS v1.5 decode NULL input.", "Invalid
+// PKCS v1.5 decode length", "Invalid PKCS v1.5 leading byte"
+// ("LeadingByte"), "Invalid PKCS v1.5 block type" ("BlockType"), "Invalid
+// PKCS v1.5 PS length" ("PsLen") or "Invalid PKCS v1.5 PS separator".
 //
 // The failures are distinguishable in the log; a caller that exposes the log
 // to whoever supplied a ciphertext gives that party a padding oracle.

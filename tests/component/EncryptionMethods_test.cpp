@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "text/ContentCoding.h"
 #include "text/StringBuffer.h"
@@ -64,22 +65,93 @@ TEST_F(Encryption, EveryShapeRoundTrips) {
     }
 }
 
-// The other half of the key, or the other byte order, does not give the
-// message back (the v1.5 decoder may still pass the block as some text).
-TEST_F(Encryption, DecryptionNeedsTheMatchingSettings) {
-    for (int i = 0; i < 20; ++i) {
+// Ciphertexts of kMessage under the fixture key that, read with the wrong
+// settings, give a block a decoder without the leading-byte and type checks
+// took as text.
+const char kCipherReadAsTextByThePublicHalf[] =
+    "4a212e2483fcc24ceabe776f5501e17ef1dfe0c06920c93178ffc3419756af31"
+    "72638dfa2de627e32846373583bac2047f3b429e8acda3d4022844271d1cf2c6"
+    "60e753d342c68b32436f6274b2439a75b98a8a32b63ebfd51c049f908c12c353"
+    "f343dd3e2b3d1e743483dce77ac7072c8037cc9b7c7e7bbacdb2a84a72386084";
+const char kCipherReadAsTextInTheOtherOrder[] =
+    "55a182796ec12c65043a8d2352c06435f520a2ba80051f63d6f3a2bbcaae5e17"
+    "a66895a5e9daaf6cde35955a3df2a60c0fb2679f158ecaced5337a051183e6c8"
+    "53bdc497e4e29ecc2286b0ee2e256f6e5d6a171ecac1a3e435b01af06a786c7c"
+    "415e7e4eb0dc37ca859a71a0a3ce566385bf368eab01c0a8f1723f7f017217a9";
+const char kOaepCipherReadAsTextAsV15[] =
+    "0dc4798ad9ae8ea5821967ba9f2f611dfb85de36527b1d213e223a433a2de997"
+    "febf9963a469c7678753ca0fdf2bac2ff9a8ea1d6e54e9869dd89eab5b19f3f1"
+    "09be25753bddede62ac9e70362413cab00cc3d43246dc52d00016aedc8b0676f"
+    "e75a21c8022beafa336eb86c87f0d05d3e0ef9bff913ee2b5420a3fe0323d522";
+
+using WrongDecryption = std::function<bool(const DataBuffer& cipher, DataBuffer& back)>;
+
+// wrongSettingsPass encrypts |n| fresh ciphertexts of kMessage (OAEP ones
+// when |oaep|), decrypts each with every one of |wrong|, and returns how many
+// of those decryptions still passed as text; none may give the message back,
+// a failed one leaves nothing, and the right settings still decrypt.
+int wrongSettingsPass(Component& rsa, int n, bool oaep, const std::vector<WrongDecryption>& wrong) {
+    int passed = 0;
+    for (int i = 0; i < n; ++i) {
         DataBuffer in, cipher, back;
         fill(in, kMessage);
-        ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
-        rsa.DecryptBytes(cipher, false, back);
-        EXPECT_NE(str(back), kMessage);
-        rsa.put_LittleEndian(false);
-        rsa.DecryptBytes(cipher, true, back);
-        EXPECT_NE(str(back), kMessage);
-        rsa.put_LittleEndian(true);
-        EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back));
+        rsa.put_OaepPadding(oaep);
+        EXPECT_TRUE(rsa.EncryptBytes(in, false, cipher));
+        for (const WrongDecryption& decrypt : wrong) {
+            if (decrypt(cipher, back)) {
+                ++passed;
+                EXPECT_NE(str(back), kMessage);
+            } else {
+                EXPECT_EQ(back.getSize(), 0u);
+            }
+            rsa.put_OaepPadding(oaep);
+            rsa.put_LittleEndian(true);
+        }
+        EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back)) << rsa.text();
         EXPECT_EQ(str(back), kMessage);
     }
+    return passed;
+}
+
+// The other half of the key, or the other byte order, does not decrypt.
+TEST_F(Encryption, DecryptionNeedsTheMatchingSettings) {
+    struct Case {
+        const char* name;
+        const char* cipher;
+        bool usePrivateKey;
+        bool littleEndian;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"public half", kCipherReadAsTextByThePublicHalf, false, true, "Invalid PKCS v1.5 leading byte"},
+        {"other byte order", kCipherReadAsTextInTheOtherOrder, true, false, "Invalid PKCS v1.5 leading byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataBuffer cipher, back;
+        fill(cipher, unhex(c.cipher));
+        fill(back, "sentinel");
+        rsa.put_LittleEndian(c.littleEndian);
+        EXPECT_FALSE(rsa.DecryptBytes(cipher, c.usePrivateKey, back));
+        EXPECT_EQ(back.getSize(), 0u);
+        EXPECT_NE(rsa.text().find(c.error), std::string::npos) << rsa.text();
+        rsa.put_LittleEndian(true);
+        EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back)) << rsa.text();
+        EXPECT_EQ(str(back), kMessage);
+    }
+
+    // A v1.5 block carries no check value: a wrong one still passes as text
+    // about once in 90,000 (zero first byte, type 1 or 2, separator in
+    // place). More than one of these 40 means the checks are gone (with
+    // them gone, about a third pass).
+    const int passed = wrongSettingsPass(
+        rsa, 20, false,
+        {[this](const DataBuffer& cipher, DataBuffer& back) { return rsa.DecryptBytes(cipher, false, back); },
+         [this](const DataBuffer& cipher, DataBuffer& back) {
+             rsa.put_LittleEndian(false);
+             return rsa.DecryptBytes(cipher, true, back);
+         }});
+    EXPECT_LE(passed, 1);
 }
 
 TEST_F(Encryption, LongInputTakesSeveralBlocks) {
@@ -220,25 +292,35 @@ TEST_F(Encryption, FailedOutputs) {
     EXPECT_EQ(back.getSize(), 0u);
 }
 
-// OAEP blocks are unpadded as v1.5 while OaepPadding is off; no other
-// padding is tried. (The v1.5 decoder does not look at the type byte, so an
-// OAEP block may pass it as some other text.)
+// OAEP blocks do not decrypt while OaepPadding is off; no other padding is
+// tried.
 TEST_F(Encryption, PaddingIsNeverSwitched) {
-    for (int i = 0; i < 20; ++i) {
-        DataBuffer in, cipher, back;
-        fill(in, kMessage);
-        rsa.put_OaepPadding(true);
-        ASSERT_TRUE(rsa.EncryptBytes(in, false, cipher));
-        rsa.put_OaepPadding(false);
-        const bool ok = rsa.DecryptBytes(cipher, true, back);
-        EXPECT_NE(str(back), kMessage);
-        if (!ok) {
-            EXPECT_EQ(back.getSize(), 0u);
-        }
-        const std::string text = rsa.text();
-        EXPECT_EQ(text.find("Retry"), std::string::npos) << text;
-        EXPECT_EQ(text.find("OAEP"), std::string::npos) << text;
-    }
+    DataBuffer cipher, back;
+    fill(cipher, unhex(kOaepCipherReadAsTextAsV15));
+    fill(back, "sentinel");
+    EXPECT_FALSE(rsa.DecryptBytes(cipher, true, back));
+    EXPECT_EQ(back.getSize(), 0u);
+    const std::string text = rsa.text();
+    EXPECT_NE(text.find("Invalid PKCS v1.5 block type"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Retry"), std::string::npos) << text;
+    EXPECT_EQ(text.find("OAEP"), std::string::npos) << text;
+    rsa.put_OaepPadding(true);
+    EXPECT_TRUE(rsa.DecryptBytes(cipher, true, back)) << rsa.text();
+    EXPECT_EQ(str(back), kMessage);
+
+    // An OAEP block keeps its leading zero, so only the type byte and the
+    // separator tell it from a v1.5 one: about one in 360 still passes as
+    // text. More than 5 of these 100 means the type check is gone (with it
+    // gone, about a third pass).
+    const int passed = wrongSettingsPass(rsa, 100, true, {[this](const DataBuffer& cipher, DataBuffer& back) {
+                                             rsa.put_OaepPadding(false);
+                                             const bool ok = rsa.DecryptBytes(cipher, true, back);
+                                             const std::string log = rsa.text();
+                                             EXPECT_EQ(log.find("Retry"), std::string::npos) << log;
+                                             EXPECT_EQ(log.find("OAEP"), std::string::npos) << log;
+                                             return ok;
+                                         }});
+    EXPECT_LE(passed, 5);
 }
 
 TEST_F(Encryption, HexMode) {

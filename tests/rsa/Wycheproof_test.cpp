@@ -27,11 +27,8 @@ struct Exception {
 // Cases the engine decides against (or, for "acceptable" ones, one way of)
 // the vector's result.
 #define EMPTY "an empty ciphertext is zero blocks: success with an empty message"
-#define TYPE_BYTE "the v1.5 decoder does not examine the block-type byte"
-#define NO_LEADING_ZERO                                                                   \
-    "the decrypted block does not start with zero, so the v1.5 decoder reads it as one " \
-    "whose leading zero was dropped, skips its type byte and takes the first zero after " \
-    "eight non-zero bytes as the separator"
+#define TYPE_ONE \
+    "v1.5 decryption takes a type 1 block (0xFF padding), which data encrypted with a private key elsewhere uses"
 #define OTHER_HASH "the DigestInfo names another known hash but carries this digest; which hash it names is not checked"
 const Exception kExceptions[] = {
     {"rsa_oaep_2048_sha1_mgf1sha1_test", 29, true, EMPTY},
@@ -41,16 +38,9 @@ const Exception kExceptions[] = {
 
     {"rsa_pkcs1_2048_test", 1, false,
      "a message of length 0 puts the separator in the last byte, which the v1.5 decoder rejects"},
-    {"rsa_pkcs1_2048_test", 17, true, TYPE_BYTE " (type 0)"},
-    {"rsa_pkcs1_2048_test", 18, true, TYPE_BYTE " (type 1)"},
-    {"rsa_pkcs1_2048_test", 19, true, TYPE_BYTE " (type 0xFF)"},
-    {"rsa_pkcs1_2048_test", 20, true, NO_LEADING_ZERO " (01 02 ...)"},
-    {"rsa_pkcs1_2048_test", 21, true, NO_LEADING_ZERO " (03 02 ...)"},
-    {"rsa_pkcs1_2048_test", 22, true, TYPE_BYTE "; the 0xFF signature padding counts as non-zero padding"},
-    {"rsa_pkcs1_2048_test", 23, true, NO_LEADING_ZERO " (garbage block, separator at byte 57)"},
+    {"rsa_pkcs1_2048_test", 18, true, TYPE_ONE},
+    {"rsa_pkcs1_2048_test", 22, true, TYPE_ONE},
     {"rsa_pkcs1_2048_test", 32, true, EMPTY},
-    {"rsa_pkcs1_2048_test", 35, true,
-     "a ciphertext one byte short is read with a zero in front; " NO_LEADING_ZERO " (separator at byte 125)"},
 
     {"rsa_signature_2048_sha256_test", 8, true, "acceptable: a DigestInfo without the NULL parameters is accepted"},
     {"rsa_signature_2048_sha256_test", 147, true, OTHER_HASH " (SHA-1)"},
