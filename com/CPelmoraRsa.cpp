@@ -83,13 +83,20 @@ HRESULT CPelmoraRsa::create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
 HRESULT CPelmoraRsa::Inner::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown))
-        *ppv = static_cast<IUnknown*>(this);
-    else if (IsEqualIID(riid, IID_IPelmoraRsa) || IsEqualIID(riid, IID_IDispatch))
-        *ppv = static_cast<IPelmoraRsa*>(self);
-    else
+    // The object's interfaces count their references on the controlling
+    // unknown (the outer object when aggregated); this one on itself.
+    IUnknown* given;
+    if (IsEqualIID(riid, IID_IUnknown)) {
+        given = this;
+        *ppv = this;
+    } else if (IsEqualIID(riid, IID_IPelmoraRsa) || IsEqualIID(riid, IID_IDispatch)) {
+        IPelmoraRsa* rsa = self;
+        given = rsa;
+        *ppv = rsa;
+    } else {
         return E_NOINTERFACE;
-    static_cast<IUnknown*>(*ppv)->AddRef();
+    }
+    given->AddRef();
     return S_OK;
 }
 
