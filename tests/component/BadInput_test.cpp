@@ -248,6 +248,21 @@ TEST_F(BadInput, BadCiphertextsFailAndKeepOnlyWholeBlocks) {
     expectKeyUnchanged("decryption");
 }
 
+TEST(BadInputWithoutKey, EncryptionAndDecryptionNameTheMissingModulus) {
+    Component rsa;
+    DataBuffer in, out;
+    fill(in, "abc");
+    fill(out, "sentinel");
+    EXPECT_FALSE(rsa.EncryptBytes(in, false, out));
+    EXPECT_EQ(str(out), "");
+    EXPECT_TRUE(hasInOrder(contextBody(rsa, "EncryptBytes"),
+                           {"ModulusBitLen: 0", "key size (modulus) too small for PKCS v1.5 padding", "Failed."}));
+    fill(out, "sentinel");
+    EXPECT_FALSE(rsa.DecryptBytes(in, true, out));
+    EXPECT_EQ(str(out), "");
+    EXPECT_TRUE(hasInOrder(contextBody(rsa, "DecryptBytes"), {"ModulusBitLen: 0", "Invalid modulus length", "Failed."}));
+}
+
 TEST_F(BadInput, DecryptionWithTheWrongHalfOfTheKey) {
     XString pub;
     ASSERT_TRUE(rsa.ExportPublicKey(pub));
@@ -398,7 +413,8 @@ TEST_F(BadInput, UnknownAndHugeHashNamesMeanSha1) {
 }
 
 TEST_F(BadInput, UnknownEncodingModeStopsEveryEncodedShape) {
-    rsa.mode(std::string(100000, 'q').c_str());
+    const std::string mode(100000, 'q');
+    rsa.mode(mode.c_str());
     DataBuffer data;
     fill(data, "data");
     XString hash = xs("sha1");
@@ -416,7 +432,8 @@ TEST_F(BadInput, UnknownEncodingModeStopsEveryEncodedShape) {
         EXPECT_FALSE(shape.second(out)) << shape.first;
         if (std::string(shape.first).rfind("Verify", 0) != 0) EXPECT_EQ(str(out), "") << shape.first;
         const std::string body = contextBody(rsa, shape.first);
-        EXPECT_TRUE(hasInOrder(body, {"Unknown encoding mode", "Failed."})) << shape.first << "\n" << body.substr(0, 300);
+        EXPECT_TRUE(hasInOrder(body, {"Unknown encoding mode", "EncodingMode: " + mode, "Failed."}))
+            << shape.first << "\n" << body.substr(0, 300);
         EXPECT_EQ(body.find("RSA_"), std::string::npos) << shape.first;  // no RSA work was done
     }
     XString in = xs("AAAA");
@@ -441,6 +458,11 @@ TEST_F(BadInput, UnknownCharsetName) {
         EXPECT_TRUE(rsa.EncryptString(in, false, cipher));
         EXPECT_TRUE(rsa.DecryptBytes(cipher, true, plain));
         EXPECT_EQ(str(plain), "caf\xC3\xA9");
+        XString sha1 = xs("sha1");
+        DataBuffer sig, utf8;
+        fill(utf8, "caf\xC3\xA9");
+        EXPECT_TRUE(rsa.SignString(in, sha1, sig));
+        EXPECT_TRUE(rsa.VerifyBytes(utf8, sha1, sig));
         XString text = xs("sentinel");
         EXPECT_FALSE(rsa.DecryptString(cipher, true, text));
         EXPECT_EQ(str(text), "");
