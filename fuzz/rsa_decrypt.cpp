@@ -12,10 +12,12 @@ namespace {
 
 constexpr int32_t kHashIds[] = {1, 2, 3, 4, 5, 7, 0, 6, 99};
 
-// referenceV15: the message of a full-length type 2 block that starts with
-// 0x00, or false when the block does not unpad.
+// referenceV15: the message of a full-length block that starts with 0x00, a
+// block type of 1 or 2 and at least 8 non-zero padding bytes, or false when
+// the block does not unpad.
 bool referenceV15(const std::string& em, std::string& msg) {
     const size_t k = em.size();
+    if (em[1] != 1 && em[1] != 2) return false;
     size_t i = 2;
     while (i < k && em[i] != 0) ++i;
     if (i + 1 >= k || i - 2 < 8) return false;

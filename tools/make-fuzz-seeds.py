@@ -221,6 +221,28 @@ def verify_seeds():
     write("rsa_verify", "raw-pss", bytes([0x01, 5, 20, 32]) + bytes(32) + b"\x01" * (K - 1) + b"\xbc")
 
 
+def variant_seeds():
+    # Each value starts with a byte whose remainder by 22 picks its kind (see
+    # fuzz/variant.cpp): 2 byte, 3 bool, 4 16-bit, 5 32-bit, 7 string,
+    # 9 plain array, 10 string array, 11 variant array, 12 reference to a
+    # variant, 13 reference to a value, 15 object, 16 failing object,
+    # 18 object returning itself, 19 object array. Arrays read their
+    # dimension count, then count and lower bound per dimension, and end with
+    # a byte whose low bit 0 puts them behind a reference.
+    def string(text):
+        units = text.encode("utf-16-le")
+        return bytes([7, len(text)]) + units
+    write("variant", "bytes", bytes([9, 0, 0, 4, 0]) + b"abcd" + b"\x01")
+    write("variant", "matrix-i2", bytes([9, 2, 1, 2, 0xFF, 3, 1]) + bytes(range(12)) + b"\x00")
+    write("variant", "variants", bytes([11, 0, 3, 1]) + string("hi") + bytes([5, 1, 2, 3, 4]) + bytes([3 | 0x80]) + b"\x01")
+    write("variant", "strings", bytes([10, 0, 2, 0, 0]) + bytes([2]) + "ab".encode("utf-16-le") + bytes([1, 0]))
+    write("variant", "object", bytes([15]) + string("value"))
+    write("variant", "object-fails", bytes([16]) + string("never"))
+    write("variant", "objects", bytes([19, 0, 2, 0, 0, 15]) + string("x") + bytes([0, 2, 0x41, 1]))
+    write("variant", "references", bytes([12, 13, 4, 0x34, 0x12]))
+    write("variant", "self", bytes([18]))
+
+
 def main():
     xml_seeds()
     der_seeds()
@@ -230,6 +252,7 @@ def main():
     snk_seeds()
     decrypt_seeds()
     verify_seeds()
+    variant_seeds()
     return 0
 
 
