@@ -430,7 +430,9 @@ TEST_F(BadInput, UnknownEncodingModeStopsEveryEncodedShape) {
     for (const auto& shape : shapes) {
         XString out = xs("sentinel");
         EXPECT_FALSE(shape.second(out)) << shape.first;
-        if (std::string(shape.first).rfind("Verify", 0) != 0) EXPECT_EQ(str(out), "") << shape.first;
+        if (std::string(shape.first).rfind("Verify", 0) != 0) {
+            EXPECT_EQ(str(out), "") << shape.first;
+        }
         const std::string body = contextBody(rsa, shape.first);
         EXPECT_TRUE(hasInOrder(body, {"Unknown encoding mode", "EncodingMode: " + mode, "Failed."}))
             << shape.first << "\n" << body.substr(0, 300);
