@@ -140,14 +140,12 @@ bool toVariant(const DataBuffer& in, VARIANT* out) {
 
 void setBstr(XString& out, BSTR s) {
     out.clear();
-    if (SysStringLen(s) == 0) return;
-    out.setUnicode(reinterpret_cast<const uint16_t*>(s));
+    UINT count = SysStringLen(s);
+    if (count == 0) return;
+    out.setUnicode(reinterpret_cast<const uint16_t*>(s), count);
 }
 
 BSTR toBstr(XString& text) {
-    const uint16_t* units = text.getUnicode();
-    UINT count = 0;
-    if (units)
-        while (units[count]) ++count;
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units), count);
+    UINT count = text.getUnicodeCount();
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.getUnicode()), count);
 }

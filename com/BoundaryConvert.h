@@ -38,11 +38,10 @@ constexpr int kMaxVariantDepth = 32;
 [[nodiscard]] bool toVariant(const DataBuffer& in, VARIANT* out);
 
 // setBstr clears |out| and, for a non-null string of length > 0, takes its
-// units as the UTF-16 form. A zero unit inside ends the text (the text type
-// holds terminated forms only).
+// counted units as the UTF-16 form; zero units inside are kept.
 void setBstr(XString& out, BSTR s);
 
-// toBstr: a new BSTR of the text's UTF-16 units (no terminator counted); an
-// empty text gives an empty, non-null BSTR. Null only when the string
-// cannot be allocated.
+// toBstr: a new BSTR of all the text's UTF-16 units, zero units inside
+// included (no terminator counted); an empty text gives an empty, non-null
+// BSTR. Null only when the string cannot be allocated.
 [[nodiscard]] BSTR toBstr(XString& text);

@@ -30,6 +30,19 @@ bool convertTo(int from, int to, const void* bytes, uint32_t count, StringBuffer
     return exact;
 }
 
+// A length of kTerminated: the string runs to its zero byte.
+constexpr int kTerminated = -1;
+
+bool isNothing(const char* s, int n) { return !s || n == 0 || (n == kTerminated && !*s); }
+
+void appendTo(StringBuffer& sb, const char* s, int n) {
+    if (n == kTerminated) {
+        sb.append(s);
+    } else {
+        sb.append(s, n);
+    }
+}
+
 // The UTF-16 form's bytes without its terminator.
 uint32_t textBytes(const DataBuffer& unicode) { return unicode.getSize() >= 2 ? unicode.getSize() - 2 : 0; }
 
@@ -98,6 +111,27 @@ void XString::setUnicode(const uint16_t* s) {
     m_ansiExact = kExactUnknown;
 }
 
+void XString::setUnicode(const uint16_t* units, uint32_t count) {
+    if (!units || count == 0 || count > (UINT32_MAX - 2) / 2) {
+        clear();
+        return;
+    }
+    static const unsigned char kTerminator[2] = {0, 0};
+    uint32_t bytes = count * 2;
+    m_unicode.clear();
+    // One allocation of the exact size, not one for the units and another
+    // for the terminator.
+    if (!m_unicode.ensureCapacity(bytes + 2)) {
+        clear();
+        return;
+    }
+    m_unicode.append(units, bytes);
+    m_unicode.append(kTerminator, 2);
+    m_unicodeValid = true;
+    m_ansiValid = m_utf8Valid = false;
+    m_ansiExact = kExactUnknown;
+}
+
 void XString::copyFrom(const XString& other) {
     if (&other == this) return;
     m_unicode.clear();
@@ -116,36 +150,46 @@ void XString::appendX(const XString& other) {
         appendX(copy);
         return;
     }
+    // Counted appends throughout, so zero units inside the other text come along.
     if (other.m_utf8Valid) {
-        appendUtf8(other.m_utf8.getString());
+        appendUtf8Bytes(other.m_utf8.getString(), other.m_utf8.getSize());
     } else if (!other.m_unicodeValid) {
-        appendAnsi(other.m_ansi.getString());
-    } else {
-        if (other.m_unicode.getSize() >= 2)
-            appendUnicode(reinterpret_cast<const uint16_t*>(other.m_unicode.getData()));
+        appendAnsiBytes(other.m_ansi.getString(), other.m_ansi.getSize());
+    } else if (textBytes(other.m_unicode) > 0) {
+        deriveUnicode();
+        m_unicode.shorten(2);               // the terminator; the other's brings a new one
+        m_unicode.append(other.m_unicode);  // its units and terminator
+        unicodeAppended();
     }
 }
 
-void XString::appendAnsi(const char* s) {
-    if (!s || !*s) return;
+void XString::appendAnsi(const char* s) { appendAnsiBytes(s, kTerminated); }
+
+void XString::appendAnsiBytes(const char* s, int n) {
+    if (isNothing(s, n)) return;
     deriveAnsi();
     if (m_ansiExact == kLossy) {
         // The ANSI form lacks characters of the text; appending to it would make
         // that loss the text. Go through UTF-8 instead.
         XString piece;
-        piece.setAnsi(s);
-        appendUtf8(piece.getUtf8());
+        appendTo(piece.m_ansi, s, n);
+        piece.m_unicodeValid = piece.m_utf8Valid = false;
+        piece.m_ansiExact = kExact;
+        const StringBuffer& utf8 = piece.getUtf8Sb();
+        appendUtf8Bytes(utf8.getString(), n == kTerminated ? kTerminated : utf8.getSize());
         return;
     }
-    m_ansi.append(s);
+    appendTo(m_ansi, s, n);
     m_unicodeValid = m_utf8Valid = false;
     m_ansiExact = kExact;
 }
 
-void XString::appendUtf8(const char* s) {
-    if (!s || !*s) return;
+void XString::appendUtf8(const char* s) { appendUtf8Bytes(s, kTerminated); }
+
+void XString::appendUtf8Bytes(const char* s, int n) {
+    if (isNothing(s, n)) return;
     deriveUtf8();
-    m_utf8.append(s);
+    appendTo(m_utf8, s, n);
     m_unicodeValid = m_ansiValid = false;
     if (m_ansiExact == kExact) m_ansiExact = kExactUnknown;
 }
@@ -155,6 +199,11 @@ void XString::appendUnicode(const uint16_t* s) {
     deriveUnicode();
     m_unicode.shorten(2);  // the terminator; appendWideString brings a new one
     m_unicode.appendWideString(s);
+    unicodeAppended();
+}
+
+// unicodeAppended marks the other forms stale after the UTF-16 form grew.
+void XString::unicodeAppended() {
     m_ansiValid = m_utf8Valid = false;
     if (m_ansiExact == kExact) m_ansiExact = kExactUnknown;
 }
@@ -225,6 +274,11 @@ const uint16_t* XString::getUnicode() {
     // Out of memory leaves the form without storage; it still reads as empty.
     if (m_unicode.getSize() < 2) return &kEmpty;
     return reinterpret_cast<const uint16_t*>(m_unicode.getData());
+}
+
+uint32_t XString::getUnicodeCount() {
+    deriveUnicode();
+    return textBytes(m_unicode) / 2;
 }
 
 const char* XString::getAnsi() {

@@ -207,4 +207,25 @@ TEST(StringConversion, NullEmptyAndContent) {
     EXPECT_EQ(hexOf(units), "E400AC20");
 }
 
+TEST(StringConversion, ZeroUnitsInsideAreKeptBothWays) {
+    Bstr inner(std::u16string(u"a\0\u00e4", 3));
+    XString text;
+    setBstr(text, inner.get());
+    EXPECT_EQ(text.getUnicodeCount(), 3u);
+    EXPECT_STREQ(text.getUtf8(), "a\xC3\xA4");  // UTF-8 leaves U+0000 out, not what follows
+
+    BSTR back = toBstr(text);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(SysStringLen(back), 3u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(back), 3), std::u16string(u"a\0\u00e4", 3));
+    SysFreeString(back);
+
+    Bstr zeros(std::u16string(2, u'\0'));
+    setBstr(text, zeros.get());
+    EXPECT_FALSE(text.isEmpty());
+    back = toBstr(text);
+    EXPECT_EQ(SysStringLen(back), 2u);
+    SysFreeString(back);
+}
+
 }  // namespace

@@ -20,6 +20,14 @@ U16 units(XString& x) {
     return s;
 }
 
+// allUnits reads the UTF-16 form by its count, past any zero unit.
+U16 allUnits(XString& x) {
+    uint32_t n = x.getUnicodeCount();
+    return U16(reinterpret_cast<const char16_t*>(x.getUnicode()), n);
+}
+
+std::string bytesOf(const StringBuffer& sb) { return std::string(sb.getString(), static_cast<size_t>(sb.getSize())); }
+
 const uint16_t* wide(const U16& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
 std::string bytesOf(const DataBuffer& db) {
@@ -193,6 +201,70 @@ TEST_F(XStringTest, CopiesKeepEveryForm) {
     XString assigned;
     assigned = copy;
     EXPECT_EQ(units(assigned), U16(u"\u4E2Dq"));
+}
+
+TEST_F(XStringTest, CountedUnicodeKeepsZeroUnits) {
+    const U16 text(u"A\0\u00C9", 3);
+    XString x;
+    x.setUnicode(wide(text), 3);
+    EXPECT_FALSE(x.isEmpty());
+    EXPECT_EQ(allUnits(x), text);
+    EXPECT_EQ(units(x), U16(u"A"));  // a terminated reader stops at the zero
+    EXPECT_EQ(x.getAnsiLength(), 3);
+    EXPECT_EQ(std::string(x.getAnsi(), 3), std::string("A\0\xC9", 3));
+    EXPECT_TRUE(x.isAnsiExact());
+
+    Charset utf16be;
+    utf16be.setByCodePage(1201);
+    DataBuffer out;
+    EXPECT_TRUE(x.getConverted(utf16be, out));
+    EXPECT_EQ(bytesOf(out), std::string("\0A\0\0\0\xC9", 6));
+
+    x.toLowerCase();
+    x.replaceChar('a', 'b');
+    EXPECT_EQ(allUnits(x), U16(u"b\0\u00E9", 3));
+
+    // UTF-8 leaves the zero unit out but keeps the text after it, and so does
+    // every form derived through it.
+    EXPECT_EQ(bytesOf(x.getUtf8Sb()), "b\xC3\xA9");
+    x.trim();
+    EXPECT_EQ(allUnits(x), U16(u"b\u00E9"));
+
+    XString zero;
+    zero.setUnicode(wide(text) + 1, 1);  // one zero unit is a text, not an empty one
+    EXPECT_FALSE(zero.isEmpty());
+    EXPECT_EQ(zero.getUnicodeCount(), 1u);
+
+    x.setUnicode(wide(text), 0);
+    EXPECT_TRUE(x.isEmpty());
+    x.setUnicode(wide(text), 3);
+    x.setUnicode(nullptr, 3);
+    EXPECT_TRUE(x.isEmpty());
+    EXPECT_EQ(x.getUnicodeCount(), 0u);
+}
+
+TEST_F(XStringTest, AppendXTakesTheTextPastZeroUnits) {
+    const U16 text(u"a\0b", 3);
+    XString unicodeOnly, ansiOnly;
+    unicodeOnly.setUnicode(wide(text), 3);
+    ansiOnly.setUnicode(wide(text), 3);
+    ansiOnly.appendAnsi("c");  // derives the ANSI form, the others go stale
+
+    XString x;
+    x.setUnicode(wide(u"<"));
+    x.appendX(unicodeOnly);
+    x.appendX(ansiOnly);
+    EXPECT_EQ(allUnits(x), U16(u"<a\0ba\0bc", 8));
+    XString copy(x);
+    EXPECT_EQ(allUnits(copy), allUnits(x));
+
+    // Appending ANSI text to a lossy ANSI form goes through UTF-8: the zero
+    // unit is left out there, the text after it still comes along.
+    XString lossy;
+    lossy.setUnicode(wide(u"\u4E2D"));
+    EXPECT_STREQ(lossy.getAnsi(), "");
+    lossy.appendX(ansiOnly);
+    EXPECT_EQ(allUnits(lossy), U16(u"\u4E2Dabc"));
 }
 
 TEST_F(XStringTest, AnsiFormFollowsTheSystemCodePage) {
