@@ -1,0 +1,253 @@
+"""Running PelmoraRsa.dll under Wine, and the peer (Python `cryptography`) that
+checks what it makes. Used by wine_tests.py."""
+import base64
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import xml.etree.ElementTree as ET
+
+from cryptography.exceptions import InvalidSignature
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import padding, rsa
+
+CLSID = "{D7C85FF1-9BF8-4563-8E1E-CAFCD1ECECD0}"
+IID = "{1EF005E6-2077-4C30-9213-AB707CECF607}"
+LIBID = "{E46CF419-C2F8-4FE9-93E3-D6401325C59E}"
+PROGIDS = ("PelmoraRsa.PelmoraRsa.1", "PelmoraRsa.PelmoraRsa", "Pelmora.Rsa.1", "Pelmora.Rsa")
+
+# The 64-bit loader by its full path: once the 32-bit half is installed,
+# /usr/bin/wine prefers it even in a 64-bit prefix.
+LOADERS = {"x64": ("/usr/lib/wine/wine64", "win64"), "x86": ("/usr/bin/wine", "win32")}
+WINESERVER = "/usr/lib/wine/wineserver"
+
+
+class WineError(Exception):
+    pass
+
+
+class Wine:
+    """One bitness in its own prefix under BUILD/tests/ARCH."""
+
+    def __init__(self, build, arch):
+        self.build = os.path.abspath(build)
+        self.arch = arch
+        self.loader, winearch = LOADERS[arch]
+        self.work = os.path.join(self.build, "tests", arch)
+        self.prefix = os.path.join(self.work, "prefix")
+        self.dll = os.path.join(self.build, arch, "PelmoraRsa.dll")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH=winearch, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("DISPLAY", None)
+
+    def run(self, args, cwd=None, timeout=300, check=False):
+        """Runs a Windows program; returns (exit code, output without CR)."""
+        # Output goes through a file, not a pipe: the services Wine starts on
+        # the first call inherit it and would hold a pipe open for minutes.
+        with tempfile.TemporaryFile() as capture:
+            try:
+                p = subprocess.run([self.loader] + list(args), cwd=cwd or self.work, env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=capture, stderr=subprocess.STDOUT,
+                                   timeout=timeout)
+            except FileNotFoundError:
+                raise WineError("Wine cannot start: %s is missing (tools/build-windows installs it)" % self.loader)
+            capture.seek(0)
+            out = capture.read().decode("utf-8", "replace").replace("\r", "")
+        if check and p.returncode != 0:
+            raise WineError("%s exited with %d:\n%s" % (" ".join(args), p.returncode, out))
+        return p.returncode, out
+
+    def _server(self, flag, timeout):
+        subprocess.run([WINESERVER, flag], env=self.env, timeout=timeout, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def start_server(self):
+        """A wineserver that stays a minute after its last program: without it
+        every call starts the prefix's services again (seconds, not tenths)."""
+        self._server("-p60", 60)
+
+    def wait_server(self):
+        self._server("-w", 120)
+
+    def stop_server(self):
+        self._server("-k", 60)
+
+    def create_prefix(self):
+        """A fresh prefix; WineError with the reason when Wine cannot start."""
+        if os.path.isdir(self.prefix):
+            self.stop_server()
+            shutil.rmtree(self.prefix)
+        os.makedirs(self.work, exist_ok=True)
+        rc, out = self.run(["wineboot", "-i"], timeout=300)
+        self.wait_server()
+        if rc != 0:
+            raise WineError("Wine cannot start (wineboot exited with %d):\n%s" % (rc, out))
+        rc, out = self.run(["cmd", "/c", "echo", "wine-is-running"])
+        if rc != 0 or "wine-is-running" not in out:
+            raise WineError("Wine cannot start a program in %s (exit %d):\n%s" % (self.prefix, rc, out))
+
+    @staticmethod
+    def path(unix_path):
+        """The Windows name of a Unix path (drive Z: is the root)."""
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+    def reg_tree(self, key):
+        """Every key under |key| (itself included) with its values, or None
+        when |key| does not exist: {key path: {value name: data}}, the
+        default value named ""."""
+        rc, out = self.run(["reg", "query", key, "/s"])
+        if rc != 0:
+            return None
+        tree = {}
+        current = None
+        for line in out.split("\n"):
+            if line.startswith("HKEY_"):
+                current = line.strip()
+                tree.setdefault(current, {})
+                continue
+            m = re.match(r"^\s+(.*?)\s{4}(REG_\w+)\s{4}(.*)$", line) or re.match(r"^\s+(.*?)\s{4}(REG_\w+)$", line)
+            if m and current is not None:
+                name = "" if m.group(1) == "(Default)" else m.group(1)
+                tree[current][name] = m.group(3) if m.lastindex >= 3 else ""
+        return tree
+
+    def key_exists(self, key):
+        return self.run(["reg", "query", key])[0] == 0
+
+
+def expected_registry(module_path):
+    """The entries registration writes, under HKEY_CLASSES_ROOT: {key: {value: data}}."""
+    cls = "HKEY_CLASSES_ROOT\\CLSID\\" + CLSID
+    entries = {}
+    for progid, cur in (("PelmoraRsa.PelmoraRsa.1", None), ("PelmoraRsa.PelmoraRsa", "PelmoraRsa.PelmoraRsa.1"),
+                        ("Pelmora.Rsa.1", None), ("Pelmora.Rsa", "Pelmora.Rsa.1")):
+        root = "HKEY_CLASSES_ROOT\\" + progid
+        entries[root] = {"": "Pelmora RSA"}
+        entries[root + "\\CLSID"] = {"": CLSID}
+        if cur:
+            entries[root + "\\CurVer"] = {"": cur}
+        else:
+            entries[root + "\\Insertable"] = {}
+    entries[cls] = {"": "Pelmora RSA"}
+    entries[cls + "\\ProgID"] = {"": "PelmoraRsa.PelmoraRsa.1"}
+    entries[cls + "\\VersionIndependentProgID"] = {"": "PelmoraRsa.PelmoraRsa"}
+    entries[cls + "\\Programmable"] = {}
+    entries[cls + "\\InprocServer32"] = {"": module_path, "ThreadingModel": "Apartment"}
+    entries[cls + "\\Control"] = {}
+    entries[cls + "\\Insertable"] = {}
+    entries[cls + "\\ToolboxBitmap32"] = {"": module_path + ", 101"}
+    entries[cls + "\\MiscStatus"] = {"": "0"}
+    entries[cls + "\\MiscStatus\\1"] = {"": "132497"}
+    entries[cls + "\\TypeLib"] = {"": LIBID}
+    entries[cls + "\\Version"] = {"": "1.0"}
+    return entries
+
+
+# ---------------------------------------------------------------------------
+# The peer
+
+HASHES = {"sha1": hashes.SHA1, "md5": hashes.MD5, "sha256": hashes.SHA256, "sha384": hashes.SHA384,
+          "sha512": hashes.SHA512}
+OAEP = padding.OAEP(mgf=padding.MGF1(hashes.SHA1()), algorithm=hashes.SHA1(), label=None)
+
+
+def b64int(text):
+    return int.from_bytes(base64.b64decode(text), "big")
+
+
+def intb64(value, size=None):
+    size = size or (value.bit_length() + 7) // 8
+    return base64.b64encode(value.to_bytes(size, "big")).decode()
+
+
+def key_from_xml(text):
+    """An RSAKeyValue text as a `cryptography` key (private when it has D)."""
+    root = ET.fromstring(text)
+    pub = rsa.RSAPublicNumbers(b64int(root.find("Exponent").text), b64int(root.find("Modulus").text))
+    if root.find("D") is None:
+        return pub.public_key()
+    f = {t: b64int(root.find(t).text) for t in ("P", "Q", "DP", "DQ", "InverseQ", "D")}
+    return rsa.RSAPrivateNumbers(f["P"], f["Q"], f["D"], f["DP"], f["DQ"], f["InverseQ"], pub).private_key()
+
+
+def key_to_xml(key, private):
+    n = key.private_numbers()
+    pub = n.public_numbers
+    k = (pub.n.bit_length() + 7) // 8
+    parts = [("Modulus", intb64(pub.n, k)), ("Exponent", intb64(pub.e))]
+    if private:
+        h = (k + 1) // 2
+        parts += [("P", intb64(n.p, h)), ("Q", intb64(n.q, h)), ("DP", intb64(n.dmp1, h)), ("DQ", intb64(n.dmq1, h)),
+                  ("InverseQ", intb64(n.iqmp, h)), ("D", intb64(n.d, k))]
+    return "<RSAKeyValue>" + "".join("<%s>%s</%s>" % (t, v, t) for t, v in parts) + "</RSAKeyValue>"
+
+
+def decrypt(key, data, oaep=False):
+    """Block by block, as the component encrypts."""
+    k = key.key_size // 8
+    assert len(data) % k == 0 and data, "ciphertext of %d bytes for a %d-byte key" % (len(data), k)
+    pad = OAEP if oaep else padding.PKCS1v15()
+    return b"".join(key.decrypt(data[i:i + k], pad) for i in range(0, len(data), k))
+
+
+def open_private_block(pub, data):
+    """The message of v1.5 encryption blocks made with the private key: the
+    public exponent opens them; they carry block type 2 like the others."""
+    n = pub.public_numbers()
+    k = (n.n.bit_length() + 7) // 8
+    out = b""
+    for i in range(0, len(data), k):
+        em = pow(int.from_bytes(data[i:i + k], "big"), n.e, n.n).to_bytes(k, "big")
+        assert em[:2] == b"\x00\x02", "block type %s" % em[:2].hex()
+        sep = em.index(b"\x00", 2)
+        assert sep >= 10, "at least 8 padding bytes"
+        out += em[sep + 1:]
+    return out
+
+
+def swap4(data):
+    """Each 4-byte group reversed (the component's LittleEndian 0 block order)."""
+    out = bytearray()
+    for i in range(0, len(data), 4):
+        out += data[i:i + 4][::-1]
+    return bytes(out)
+
+
+def verify(pub, sig, message, hash_name, pss=False):
+    h = HASHES[hash_name]()
+    pad = padding.PSS(mgf=padding.MGF1(HASHES[hash_name]()), salt_length=padding.PSS.AUTO) if pss else padding.PKCS1v15()
+    try:
+        pub.verify(sig, message, pad, h)
+        return True
+    except InvalidSignature:
+        return False
+
+
+def sign(key, message, hash_name, pss=False):
+    pad = padding.PSS(mgf=padding.MGF1(HASHES[hash_name]()), salt_length=0) if pss else padding.PKCS1v15()
+    return key.sign(message, pad, HASHES[hash_name]())
+
+
+def read_pairs(path):
+    """name=value lines (values may hold '=')."""
+    pairs = {}
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if "=" in line:
+                name, value = line.split("=", 1)
+                pairs[name] = value
+    return pairs
+
+
+def write_pairs(path, pairs):
+    with open(path, "w", encoding="ascii", newline="\r\n") as f:
+        for name, value in pairs.items():
+            f.write("%s=%s\n" % (name, value))
+
+
+def suite_result(out):
+    """The closing line "N passed, M failed" of a suite: (passed, failed), or None."""
+    m = re.search(r"^(\d+) passed, (\d+) failed$", out, re.M)
+    return (int(m.group(1)), int(m.group(2))) if m else None

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The Windows DLL under Wine, one step per call (CTest runs them in order):
+
+    wine_tests.py STEP BUILD_WINDOWS_DIR ARCH
+
+STEP: prefix (a fresh Wine prefix; fails, saying so, when Wine cannot
+start), register (regsvr32 and every registry entry), vbscript and jscript
+(the script suites, with the peer's inputs and checks), client (the C++
+client), unregister (regsvr32 /u removes the entries). ARCH: x64 or x86.
+"""
+import base64
+import os
+import subprocess
+import sys
+
+from cryptography.hazmat.primitives.asymmetric import rsa
+
+import wine_support as ws
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_DLLS = {"advapi32.dll", "bcrypt.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
+               "oleaut32.dll", "user32.dll"}
+EXPORTS = ["DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"]
+TRIPLETS = {"x64": "x86_64-w64-mingw32", "x86": "i686-w64-mingw32"}
+MESSAGE = "Pelmora peer message, 0123456789"
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, ok, what):
+        print(("ok    " if ok else "FAIL  ") + what)
+        if not ok:
+            self.items.append(what)
+        return ok
+
+    def finish(self):
+        if self.items:
+            print("%d checks failed" % len(self.items))
+            return 1
+        return 0
+
+
+def dll_tables(wine):
+    """(exported names, imported DLL names) from the PE tables."""
+    out = subprocess.run([TRIPLETS[wine.arch] + "-objdump", "-p", wine.dll], stdout=subprocess.PIPE,
+                         check=True).stdout.decode()
+    exports, imports = [], []
+    in_names = False
+    for line in out.split("\n"):
+        s = line.strip()
+        if s.startswith("DLL Name:"):
+            imports.append(s.split(":", 1)[1].strip().lower())
+        if s == "[Ordinal/Name Pointer] Table":
+            in_names = True
+            continue
+        if in_names:
+            if not s:
+                in_names = False
+            elif s.startswith("["):
+                exports.append(s.split("]", 1)[1].strip())
+    return exports, imports
+
+
+def check_registered(wine, f):
+    module = ws.Wine.path(wine.dll)
+    expected = ws.expected_registry(module)
+    roots = ["HKEY_CLASSES_ROOT\\" + p for p in ws.PROGIDS] + ["HKEY_CLASSES_ROOT\\CLSID\\" + ws.CLSID]
+    found = {}
+    for root in roots:
+        tree = wine.reg_tree(root)
+        if f.check(tree is not None, "key %s exists" % root):
+            found.update({k.upper(): v for k, v in tree.items()})
+    for key, values in expected.items():
+        got = found.get(key.upper())
+        if not f.check(got is not None, "key %s" % key):
+            continue
+        f.check(got == values, "values of %s: %s" % (key, got if got != values else "as expected"))
+    extra = sorted(set(found) - {k.upper() for k in expected})
+    f.check(not extra, "no other keys (%s)" % ", ".join(extra))
+
+    bits = "win64" if wine.arch == "x64" else "win32"
+    lib = wine.reg_tree("HKEY_CLASSES_ROOT\\TypeLib\\" + ws.LIBID) or {}
+    lib = {k.upper(): v for k, v in lib.items()}
+    base = ("HKEY_CLASSES_ROOT\\TypeLib\\" + ws.LIBID + "\\1.0").upper()
+    f.check(lib.get(base, {}).get("") == "Pelmora RSA", "type library 1.0 registered as \"Pelmora RSA\"")
+    f.check(lib.get(base + "\\0\\" + bits.upper(), {}).get("") == module, "type library path (%s)" % bits)
+    iface = wine.reg_tree("HKEY_CLASSES_ROOT\\Interface\\" + ws.IID) or {}
+    iface = {k.upper(): v for k, v in iface.items()}
+    ibase = ("HKEY_CLASSES_ROOT\\Interface\\" + ws.IID).upper()
+    f.check(iface.get(ibase, {}).get("") == "IPelmoraRsa", "interface key IPelmoraRsa")
+    f.check(iface.get(ibase + "\\TYPELIB", {}).get("") == ws.LIBID, "interface names the type library")
+
+
+def step_prefix(wine, f):
+    wine.create_prefix()
+    f.check(True, "Wine runs programs in %s" % wine.prefix)
+
+
+def step_register(wine, f):
+    exports, imports = dll_tables(wine)
+    f.check(exports == EXPORTS, "exports exactly %s (%s)" % (", ".join(EXPORTS), ", ".join(exports)))
+    others = sorted(set(imports) - SYSTEM_DLLS)
+    f.check(not others, "imports only system DLLs (%s)" % ", ".join(others or imports))
+    for attempt in (1, 2):  # registering again gives the same entries
+        rc, out = wine.run(["regsvr32", ws.Wine.path(wine.dll)])
+        f.check(rc == 0, "regsvr32 (attempt %d) exit code %d %s" % (attempt, rc, out.strip()))
+        check_registered(wine, f)
+
+
+def step_unregister(wine, f):
+    try:
+        rc, out = wine.run(["regsvr32", "/u", ws.Wine.path(wine.dll)])
+        f.check(rc == 0, "regsvr32 /u exit code %d %s" % (rc, out.strip()))
+        for p in ws.PROGIDS:
+            f.check(not wine.key_exists("HKEY_CLASSES_ROOT\\" + p), "%s removed" % p)
+        f.check(not wine.key_exists("HKEY_CLASSES_ROOT\\CLSID\\" + ws.CLSID), "class key removed")
+        f.check(wine.key_exists("HKEY_CLASSES_ROOT\\CLSID"), "CLSID key kept")
+        f.check(not wine.key_exists("HKEY_CLASSES_ROOT\\TypeLib\\" + ws.LIBID), "type library unregistered")
+        f.check(not wine.key_exists("HKEY_CLASSES_ROOT\\Interface\\" + ws.IID), "interface key removed")
+    finally:
+        wine.stop_server()
+
+
+# ---------------------------------------------------------------------------
+# Script suites
+
+def peer_inputs(work):
+    """A key of the peer's and what it made with it, for the scripts."""
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    pub = key.public_key()
+    m = MESSAGE.encode("ascii")
+    cipher = pub.encrypt(m, ws.padding.PKCS1v15())
+    pairs = {
+        "message": MESSAGE,
+        "peerPublicXml": ws.key_to_xml(key, False),
+        "peerPrivateXml": ws.key_to_xml(key, True),
+        "peerCipherV15": base64.b64encode(cipher).decode(),
+        "peerCipherBytes": ",".join(str(b) for b in cipher),
+        "peerCipherOaep": base64.b64encode(pub.encrypt(m, ws.OAEP)).decode(),
+        "peerCipherOaepHex": pub.encrypt(m, ws.OAEP).hex().upper(),
+        "peerSigSha1": base64.b64encode(ws.sign(key, m, "sha1")).decode(),
+        "peerSigMd5": base64.b64encode(ws.sign(key, m, "md5")).decode(),
+        "peerPssSha512Hex": ws.sign(key, m, "sha512", pss=True).hex(),
+        "peerSigReversed": base64.b64encode(ws.sign(key, m, "sha1")[::-1]).decode(),
+        "peerPssSha256": base64.b64encode(ws.sign(key, m, "sha256", pss=True)).decode(),
+        "peerSigBytes": ",".join(str(b) for b in ws.sign(key, m, "sha1")),
+        "snkFile": ws.Wine.path(os.path.join(HERE, "..", "data", "keys", "mono-1024.snk")),
+        "logFile": ws.Wine.path(os.path.join(work, "saved-log.xml")),
+        "badLogFile": "Z:\\no-such-directory-here\\log.xml",
+    }
+    os.makedirs(work, exist_ok=True)
+    path = os.path.join(work, "input.txt")
+    ws.write_pairs(path, pairs)
+    return key, pairs, path
+
+
+def check_script_outputs(out, f, work):
+    """What the scripts made, checked by the peer."""
+    m = MESSAGE.encode("ascii")
+    ours = ws.key_from_xml(out["genPrivateXml"])
+    pub = ours.public_key()
+    f.check(ours.key_size == 1024, "generated key has 1024 bits")
+    f.check(pub.public_numbers().e == 65537, "public exponent 65537")
+    f.check(ws.key_from_xml(out["genPublicXml"]).public_numbers() == pub.public_numbers(),
+            "exported public key is the private key's")
+    f.check(ws.decrypt(ours, base64.b64decode(out["encV15"])) == m, "peer decrypts our v1.5 ciphertext")
+    f.check(ws.decrypt(ours, base64.b64decode(out["encOaep"]), oaep=True) == m, "peer decrypts our OAEP ciphertext")
+    long_text = out["longText"].encode("ascii")
+    f.check(len(long_text) > 300 and ws.decrypt(ours, bytes.fromhex(out["encLongHex"])) == long_text,
+            "peer decrypts our hex ciphertext of several blocks")
+    f.check(ws.open_private_block(pub, base64.b64decode(out["encPrivate"])) == m,
+            "our private-key encryption opens with the public key")
+    for name in ("sha1", "md5"):
+        sig = base64.b64decode(out["sig_" + name])
+        f.check(ws.verify(pub, sig, m, name), "peer verifies our v1.5 %s signature" % name)
+    for name in ("sha1", "sha256", "sha384", "sha512"):
+        sig = base64.b64decode(out["sigPss_" + name])
+        f.check(ws.verify(pub, sig, m, name, pss=True), "peer verifies our PSS %s signature" % name)
+    f.check(ws.verify(pub, base64.b64decode(out["sigLittleEndian"])[::-1], m, "sha1"),
+            "our LittleEndian signature is the v1.5 one reversed")
+    f.check(ws.verify(pub, bytes.fromhex(out["sigHex_sha1"]), m, "sha1"), "peer verifies our hex signature")
+    f.check(ws.decrypt(ours, ws.swap4(base64.b64decode(out["encSwapped"]))) == m,
+            "LittleEndian 0 swaps the ciphertext in 4-byte groups")
+    snk = ws.key_from_xml(out["snkXml"]).private_numbers()
+    mono = ws.key_from_xml(open(os.path.join(HERE, "..", "data", "keys", "mono-1024.private.xml")).read())
+    f.check(snk == mono.private_numbers(), "SnkToXml gives the strong-name file's key")
+    saved = os.path.join(work, "saved-log.xml")
+    f.check(os.path.exists(saved) and b"PelmoraLog" in open(saved, "rb").read(), "SaveLastError wrote the log")
+
+
+def step_script(wine, f, language):
+    work = os.path.join(wine.work, language)
+    if os.path.isdir(work):
+        for name in os.listdir(work):
+            os.remove(os.path.join(work, name))
+    _, _, inputs = peer_inputs(work)
+    outputs = os.path.join(work, "output.txt")
+    script = "suite.vbs" if language == "vbscript" else "suite.js"
+    rc, out = wine.run(["cscript", "//nologo", script, ws.Wine.path(inputs), ws.Wine.path(outputs)], cwd=HERE)
+    print(out)
+    result = ws.suite_result(out)
+    # cscript exits 0 even when a script fails: the closing line decides.
+    f.check(rc == 0, "cscript exit code %d" % rc)
+    f.check(result is not None, "the suite ran to its closing line")
+    if result:
+        f.check(result[0] > 0 and result[1] == 0, "%d passed, %d failed in the %s suite" % (result + (language,)))
+    if f.check(os.path.exists(outputs), "the suite wrote its results"):
+        check_script_outputs(ws.read_pairs(outputs), f, work)
+
+
+def step_client(wine, f):
+    exe = os.path.join(wine.build, wine.arch, "pelmora-com-client.exe")
+    work = os.path.join(wine.work, "client")
+    os.makedirs(work, exist_ok=True)
+    outputs = os.path.join(work, "output.txt")
+    if os.path.exists(outputs):
+        os.remove(outputs)
+    rc, out = wine.run([ws.Wine.path(exe), ws.Wine.path(wine.dll), ws.Wine.path(outputs)], cwd=work)
+    print(out)
+    result = ws.suite_result(out)
+    f.check(rc == 0, "client exit code %d" % rc)
+    f.check(result is not None and result[0] > 0 and result[1] == 0, "client checks: %s" % (result,))
+    if not f.check(os.path.exists(outputs), "the client wrote its results"):
+        return
+    o = ws.read_pairs(outputs)
+    m = o["message"].encode("ascii")
+    key = ws.key_from_xml(o["privateXml"])
+    pub = key.public_key()
+    f.check(ws.decrypt(key, bytes.fromhex(o["encryptBytes"])) == m, "peer decrypts the client's EncryptBytes")
+    f.check(ws.decrypt(key, bytes.fromhex(o["encryptString"])) == m, "peer decrypts the client's EncryptString")
+    f.check(ws.verify(pub, bytes.fromhex(o["signBytes"]), m, "sha1"), "peer verifies the client's SignBytes")
+    f.check(ws.verify(pub, bytes.fromhex(o["signString"]), m, "md5"), "peer verifies the client's SignString")
+
+
+def main(argv):
+    step, build, arch = argv[1:4]
+    wine = ws.Wine(build, arch)
+    f = Failures()
+    steps = {"prefix": step_prefix, "register": step_register, "unregister": step_unregister,
+             "vbscript": lambda w, f: step_script(w, f, "vbscript"),
+             "jscript": lambda w, f: step_script(w, f, "jscript"), "client": step_client}
+    try:
+        if step != "prefix":
+            wine.start_server()
+        steps[step](wine, f)
+    except ws.WineError as e:
+        print(str(e))
+        return 1
+    return f.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
