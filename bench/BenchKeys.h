@@ -26,6 +26,9 @@ inline std::string sourceRoot() {
     return f.substr(0, f.rfind("/bench/"));
 }
 
+// keyName: the fixed key of |bits| bits (1024, 2048 or 4096).
+inline const char* keyName(int bits) { return bits == 1024 ? "k1024" : bits == 2048 ? "k2048" : "k4096"; }
+
 inline std::vector<unsigned char> fromHex(const std::string& hex) {
     const std::string h = hex.size() % 2 ? "0" + hex : hex;
     std::vector<unsigned char> b;

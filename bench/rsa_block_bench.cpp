@@ -11,19 +11,16 @@
 // Heap use is counted by wrapping malloc in this program only.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchKeys.h"
 #include "crypto/BigInt.h"
 #include "crypto/HashRegistry.h"
 #include "log/LogBase.h"
@@ -88,79 +85,19 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes fromHex(const std::string& h) {
-    std::string s = h.size() % 2 ? "0" + h : h;
-    Bytes b;
-    for (size_t i = 0; i < s.size(); i += 2) b.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-// The fixed keys of the tests, tests/data/rsa/keys.txt.
-std::map<std::string, std::string> keyFields(const std::string& name) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("bench/")) + "tests/data/rsa/keys.txt";
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, w;
-        words >> first;
-        if (first != name) continue;
-        std::map<std::string, std::string> f;
-        while (words >> w) f[w.substr(0, w.find('='))] = w.substr(w.find('=') + 1);
-        return f;
-    }
-    std::fprintf(stderr, "key %s not found in %s\n", name.c_str(), path.c_str());
-    std::exit(1);
-}
-
+// The fixed keys, loaded once each.
 const RsaKey& ourKey(const std::string& name) {
     static std::map<std::string, RsaKey> keys;
     auto it = keys.find(name);
     if (it != keys.end()) return it->second;
-    RsaKey& k = keys[name];
-    auto f = keyFields(name);
-    const std::pair<const char*, pm::mp_int*> slots[] = {{"N", &k.N},   {"e", &k.e},   {"d", &k.d},
-                                                         {"p", &k.p},   {"q", &k.q},   {"dP", &k.dP},
-                                                         {"dQ", &k.dQ}, {"qP", &k.qP}};
-    for (const auto& s : slots) {
-        Bytes b = fromHex(f.at(s.first));
-        if (!pm::mp_read_unsigned_bin(s.second, b.data(), static_cast<uint32_t>(b.size()))) std::exit(1);
-    }
-    k.type = RsaKeyPrivate;
-    return k;
+    return keys.emplace(name, bench::loadKey(name)).first->second;
 }
 
 EVP_PKEY* theirKey(const std::string& name) {
     static std::map<std::string, EVP_PKEY*> keys;
     auto it = keys.find(name);
     if (it != keys.end()) return it->second;
-    auto f = keyFields(name);
-    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-    std::vector<BIGNUM*> nums;
-    const std::pair<const char*, const char*> names[] = {
-        {OSSL_PKEY_PARAM_RSA_N, "N"},          {OSSL_PKEY_PARAM_RSA_E, "e"},
-        {OSSL_PKEY_PARAM_RSA_D, "d"},          {OSSL_PKEY_PARAM_RSA_FACTOR1, "p"},
-        {OSSL_PKEY_PARAM_RSA_FACTOR2, "q"},    {OSSL_PKEY_PARAM_RSA_EXPONENT1, "dP"},
-        {OSSL_PKEY_PARAM_RSA_EXPONENT2, "dQ"}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, "qP"}};
-    for (const auto& n : names) {
-        BIGNUM* bn = nullptr;
-        BN_hex2bn(&bn, f.at(n.second).c_str());
-        nums.push_back(bn);
-        OSSL_PARAM_BLD_push_BN(bld, n.first, bn);
-    }
-    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-    EVP_PKEY* pkey = nullptr;
-    if (EVP_PKEY_fromdata_init(ctx) <= 0 || EVP_PKEY_fromdata(ctx, &pkey, EVP_PKEY_KEYPAIR, params) <= 0) {
-        std::fprintf(stderr, "OpenSSL key import failed\n");
-        std::exit(1);
-    }
-    EVP_PKEY_CTX_free(ctx);
-    OSSL_PARAM_free(params);
-    OSSL_PARAM_BLD_free(bld);
-    for (BIGNUM* bn : nums) BN_free(bn);
-    return keys[name] = pkey;
+    return keys.emplace(name, bench::openSslKey(name)).first->second;
 }
 
 uint32_t blockSize(const RsaKey& k) { return pm::mp_unsigned_bin_size(&k.N); }
