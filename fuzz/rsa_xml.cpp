@@ -1,6 +1,7 @@
 // RSA_importXml on any text, into an empty key or one that already holds the
-// fixed key. A failed import leaves the key exactly as it was; what a
-// successful one exports reads back to the same values.
+// fixed key. A failed import leaves the key exactly as it was; a successful
+// one gives a key with a modulus and an exponent (and a P when it is
+// private) whose export reads back to the same values.
 #include "FuzzSupport.h"
 #include "crypto/MpInt.h"
 #include "text/StringBuffer.h"
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fuzz::sameKey(key, before));
         return 0;
     }
+    FUZZ_CHECK(pm::mp_count_bits(&key.N) > 0);
+    FUZZ_CHECK(pm::mp_count_bits(&key.e) > 0);
+    FUZZ_CHECK(key.type != RsaKeyPrivate || pm::mp_count_bits(&key.p) > 0);
+
     for (bool publicOnly : {true, false}) {
         StringBuffer xml;
         if (!RSA_exportXml(key, publicOnly, xml)) {

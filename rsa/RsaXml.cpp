@@ -43,6 +43,13 @@ private:
     bool m_found;
 };
 
+// readValue: no key value is zero, so text that decodes to nothing but zero
+// bytes ("AAAA") is as invalid as text that does not decode; accepting it
+// would replace a working key with one of no size.
+bool readValue(pm::mp_int* value, const char* text) {
+    return pm::mp_from_base64(value, text) && pm::mp_cmp_d(value, 0) != MP_EQ;
+}
+
 void swapKeys(RsaKey& a, RsaKey& b) {
     for (pm::mp_int RsaKey::*f : {&RsaKey::e, &RsaKey::d, &RsaKey::N, &RsaKey::p, &RsaKey::q, &RsaKey::qP,
                                   &RsaKey::dP, &RsaKey::dQ}) {
@@ -80,7 +87,7 @@ bool RSA_importXml(const char* xml, RsaKey& key, LogBase& log) {
             log.LogError("No modulus");
             return false;
         }
-        if (!pm::mp_from_base64(&fresh.N, modulus.text())) {
+        if (!readValue(&fresh.N, modulus.text())) {
             log.LogError("Invalid modulus");
             return false;
         }
@@ -91,7 +98,7 @@ bool RSA_importXml(const char* xml, RsaKey& key, LogBase& log) {
             log.LogError("No exponent");
             return false;
         }
-        if (!pm::mp_from_base64(&fresh.e, exponent.text())) {
+        if (!readValue(&fresh.e, exponent.text())) {
             log.LogError("Invalid exponent");
             return false;
         }
@@ -100,14 +107,14 @@ bool RSA_importXml(const char* xml, RsaKey& key, LogBase& log) {
         ChildText p(doc, "P");
         if (!p.present()) {
             fresh.type = RsaKeyPublic;
-        } else if (!pm::mp_from_base64(&fresh.p, p.text())) {
+        } else if (!readValue(&fresh.p, p.text())) {
             log.LogError("Invalid P");
             return false;
         }
     }
     for (const Field& f : kOptional) {
         ChildText t(doc, f.element);
-        if (t.present() && !pm::mp_from_base64(&(fresh.*f.value), t.text())) {
+        if (t.present() && !readValue(&(fresh.*f.value), t.text())) {
             log.LogError(f.invalid);
             return false;
         }

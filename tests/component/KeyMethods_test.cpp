@@ -134,6 +134,12 @@ TEST(KeyMethods, ImportFailuresKeepTheKey) {
         {"<RSAKeyValue><Exponent>AQAB</Exponent></RSAKeyValue>", "No modulus"},
         {"<RSAKeyValue><Modulus>AQAB</Modulus></RSAKeyValue>", "No exponent"},
         {"<RSAKeyValue><Modulus>AQAB</Modulus><Exponent>AQAB</Exponent><P>*</P></RSAKeyValue>", "Invalid P"},
+        // Values of zero would leave a key of no size in place of the held one.
+        {"<RSAKeyValue><Modulus>AAAA</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>", "Invalid modulus"},
+        {"<RSAKeyValue><Modulus>AQAB</Modulus><Exponent>AA==</Exponent></RSAKeyValue>", "Invalid exponent"},
+        {"<RSAKeyValue><Modulus>AQAB</Modulus><Exponent>AQAB</Exponent><P>AAAA</P></RSAKeyValue>", "Invalid P"},
+        {"<RSAKeyValue><Modulus>AQAB</Modulus><Exponent>AQAB</Exponent><P>AQAB</P><D>AAAA</D></RSAKeyValue>",
+         "Invalid D"},
     };
     for (const Case& c : cases) {
         for (bool privateImport : {false, true}) {
@@ -146,6 +152,7 @@ TEST(KeyMethods, ImportFailuresKeepTheKey) {
             EXPECT_NE(rsa.xml().find(std::string("<error>") + c.error + "</error>\r\n<error>Failed.</error>"),
                       std::string::npos);
             EXPECT_EQ(rsa.exportPrivate(), keyText("mono-1024.minimal.xml")) << c.xml;
+            EXPECT_EQ(rsa.get_NumBits(), 1024) << c.xml;
         }
     }
 }

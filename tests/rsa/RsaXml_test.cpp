@@ -120,6 +120,16 @@ TEST(RsaXml, ImportFailuresLeaveTheKeyAsItWas) {
         {"<a>" + mod + exp + "<DQ>=</DQ></a>", "Invalid DQ"},
         {"<a>" + mod + exp + "<InverseQ>=</InverseQ></a>", "Invalid InverseQ"},
         {"<a>" + mod + exp + "<P>AQAB</P><D>=</D></a>", "Invalid D"},
+        // A value that decodes to zero bytes only is no key value.
+        {"<a><Modulus>AAAA</Modulus>" + exp + "</a>", "Invalid modulus"},
+        {"<a><Modulus>A.AB</Modulus>" + exp + "</a>", "Invalid modulus"},
+        {"<a>" + mod + "<Exponent>AA==</Exponent></a>", "Invalid exponent"},
+        {"<a>" + mod + exp + "<P>AAAA</P></a>", "Invalid P"},
+        {"<a>" + mod + exp + "<P>AQAB</P><Q>AA==</Q></a>", "Invalid Q"},
+        {"<a>" + mod + exp + "<P>AQAB</P><DP>AAA=</DP></a>", "Invalid DP"},
+        {"<a>" + mod + exp + "<P>AQAB</P><DQ>AAAAAA==</DQ></a>", "Invalid DQ"},
+        {"<a>" + mod + exp + "<P>AQAB</P><InverseQ>AAAA</InverseQ></a>", "Invalid InverseQ"},
+        {"<a>" + mod + exp + "<P>AQAB</P><D>AAAA</D></a>", "Invalid D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
