@@ -10,39 +10,18 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CheckHarness.h"
 #include "PelmoraRsa_i.h"
 
 namespace {
 
-int g_passed = 0;
-int g_failed = 0;
-
-bool check(bool ok, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char text[512];
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (ok) {
-        ++g_passed;
-        std::printf("ok    %s\n", text);
-    } else {
-        ++g_failed;
-        std::printf("FAIL  %s\n", text);
-    }
-    return ok;
-}
-
-bool check_ok(HRESULT hr, const char* what) {
-    check(SUCCEEDED(hr), "%s (hr %08lx)", what, static_cast<unsigned long>(hr));
-    return SUCCEEDED(hr);
-}
+using harness::check;
+inline bool check_ok(HRESULT hr, const char* what) { return harness::checkOk(hr, what); }
 
 // A counted pointer that releases what it holds.
 template <class T>
@@ -878,6 +857,5 @@ int wmain(int argc, wchar_t** argv) {
         for (const auto& o : outputs) std::fprintf(out, "%s=%s\n", o.first.c_str(), o.second.c_str());
         std::fclose(out);
     }
-    std::printf("%d passed, %d failed\n", g_passed, g_failed);
-    return g_failed == 0 ? 0 : 1;
+    return harness::finish();
 }

@@ -6,10 +6,12 @@
 STEP: prefix (a fresh Wine prefix; fails, saying so, when Wine cannot
 start), register (regsvr32 and every registry entry), vbscript and jscript
 (the script suites, with the peer's inputs and checks), client (the C++
-client), unregister (regsvr32 /u removes the entries). ARCH: x64 or x86.
+client), platform (the Win32 platform layer and the file layer on it; needs
+no registration), unregister (regsvr32 /u removes the entries). ARCH: x64 or x86.
 """
 import base64
 import os
+import shutil
 import subprocess
 import sys
 
@@ -234,13 +236,27 @@ def step_client(wine, f):
     f.check(ws.verify(pub, bytes.fromhex(o["signString"]), m, "md5"), "peer verifies the client's SignString")
 
 
+def step_platform(wine, f):
+    exe = os.path.join(wine.build, wine.arch, "pelmora-platform-check.exe")
+    work = os.path.join(wine.work, "platform")
+    if os.path.isdir(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    rc, out = wine.run([ws.Wine.path(exe), ws.Wine.path(work)], cwd=work)
+    print(out)
+    result = ws.suite_result(out)
+    f.check(rc == 0, "platform checks exit code %d" % rc)
+    f.check(result is not None and result[0] > 0 and result[1] == 0, "platform checks: %s" % (result,))
+
+
 def main(argv):
     step, build, arch = argv[1:4]
     wine = ws.Wine(build, arch)
     f = Failures()
     steps = {"prefix": step_prefix, "register": step_register, "unregister": step_unregister,
              "vbscript": lambda w, f: step_script(w, f, "vbscript"),
-             "jscript": lambda w, f: step_script(w, f, "jscript"), "client": step_client}
+             "jscript": lambda w, f: step_script(w, f, "jscript"), "client": step_client,
+             "platform": step_platform}
     try:
         if step != "prefix":
             wine.start_server()
