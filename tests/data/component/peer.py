@@ -13,23 +13,21 @@ OAEP is MGF1-SHA-1 with SHA-1 and no label. HASH is sha1, md5, sha256, sha384
 or sha512.
 """
 import base64
+import os
 import sys
 import xml.etree.ElementTree as ET
 
-from cryptography.exceptions import InvalidSignature
-from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.asymmetric import padding, rsa
+from cryptography.hazmat.primitives.asymmetric import rsa
 
-HASHES = {"sha1": hashes.SHA1, "md5": hashes.MD5, "sha256": hashes.SHA256, "sha384": hashes.SHA384,
-          "sha512": hashes.SHA512}
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from cryptopeer import decrypt_blocks, encrypt_blocks, read, sign, verify, write, xml_private_key  # noqa: E402
+
 ORDER = ("Modulus", "Exponent", "P", "Q", "DP", "DQ", "InverseQ", "D")
 
 
 def read_key(path):
-    root = ET.parse(path).getroot()
-    v = {tag: int.from_bytes(base64.b64decode(root.find(tag).text), "big") for tag in ORDER}
-    pub = rsa.RSAPublicNumbers(v["Exponent"], v["Modulus"])
-    return rsa.RSAPrivateNumbers(v["P"], v["Q"], v["D"], v["DP"], v["DQ"], v["InverseQ"], pub).private_key()
+    return xml_private_key(ET.parse(path).getroot())
 
 
 def write_key(key, path):
@@ -42,28 +40,6 @@ def write_key(key, path):
         out.write("<RSAKeyValue>" + text + "</RSAKeyValue>")
 
 
-def enc_padding(scheme):
-    if scheme == "oaep":
-        return padding.OAEP(mgf=padding.MGF1(hashes.SHA1()), algorithm=hashes.SHA1(), label=None)
-    return padding.PKCS1v15()
-
-
-def sig_padding(scheme, h):
-    if scheme == "pss":
-        return padding.PSS(mgf=padding.MGF1(h()), salt_length=0)
-    return padding.PKCS1v15()
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def main(argv):
     cmd = argv[1]
     if cmd == "genkey":
@@ -71,27 +47,14 @@ def main(argv):
         return 0
     if cmd in ("encrypt", "decrypt"):
         scheme, key, data = argv[2], read_key(argv[3]), read(argv[4])
-        k = (key.key_size + 7) // 8
-        out = b""
-        if cmd == "encrypt":
-            chunk = k - 11 if scheme == "v15" else k - 42
-            for i in range(0, len(data), chunk):
-                out += key.public_key().encrypt(data[i:i + chunk], enc_padding(scheme))
-        else:
-            for i in range(0, len(data), k):
-                out += key.decrypt(data[i:i + k], enc_padding(scheme))
-        write(argv[5], out)
+        write(argv[5], (encrypt_blocks if cmd == "encrypt" else decrypt_blocks)(key, scheme, data))
         return 0
     if cmd in ("sign", "verify"):
-        scheme, h, key, msg = argv[2], HASHES[argv[3]], read_key(argv[4]), read(argv[5])
+        scheme, h, key, msg = argv[2], argv[3], read_key(argv[4]), read(argv[5])
         if cmd == "sign":
-            write(argv[6], key.sign(msg, sig_padding(scheme, h), h()))
+            write(argv[6], sign(key, scheme, h, msg))
             return 0
-        try:
-            key.public_key().verify(read(argv[6]), msg, sig_padding(scheme, h), h())
-            return 0
-        except InvalidSignature:
-            return 1
+        return 0 if verify(key, scheme, h, msg, read(argv[6])) else 1
     if cmd == "encode":
         write(argv[4], read(argv[3]).decode("utf-8").encode(argv[2]))
         return 0

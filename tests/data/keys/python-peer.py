@@ -15,31 +15,25 @@ import xml.etree.ElementTree as ET
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import padding, rsa
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import cryptopeer  # noqa: E402
+
 d = sys.argv[1]
 
 
 def read(name):
-    with open(os.path.join(d, name), "rb") as f:
-        return f.read()
+    return cryptopeer.read(os.path.join(d, name))
 
 
 def write(name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
+    cryptopeer.write(os.path.join(d, name), data)
 
 
-def value(root, tag):
-    return int.from_bytes(base64.b64decode(root.find(tag).text), "big")
-
-
-oaep = padding.OAEP(mgf=padding.MGF1(hashes.SHA1()), algorithm=hashes.SHA1(), label=None)
+oaep = cryptopeer.enc_padding("oaep")
 message = read("message")
 
-root = ET.fromstring(read("ours.xml"))
-pub = rsa.RSAPublicNumbers(value(root, "Exponent"), value(root, "Modulus"))
-ours = rsa.RSAPrivateNumbers(
-    p=value(root, "P"), q=value(root, "Q"), d=value(root, "D"), dmp1=value(root, "DP"),
-    dmq1=value(root, "DQ"), iqmp=value(root, "InverseQ"), public_numbers=pub).private_key()
+ours = cryptopeer.xml_private_key(ET.fromstring(read("ours.xml")))
 write("ours.pt", ours.decrypt(read("ours.ct"), oaep))
 ours.public_key().verify(read("ours.sig"), message, padding.PKCS1v15(), hashes.SHA1())
 

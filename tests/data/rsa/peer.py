@@ -13,15 +13,17 @@ dQ=.. qP=.." (hex), the format of tests/data/rsa/keys.txt.
 OAEP is MGF1-SHA-1 with SHA-1 and no label. HASH is sha1, md5, sha256, sha384
 or sha512.
 """
+import os
 import sys
 
-from cryptography.exceptions import InvalidSignature
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import padding, rsa, utils
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from cryptopeer import decrypt_blocks, encrypt_blocks, read, sign, verify, write  # noqa: E402
 
 FIELDS = ("N", "e", "d", "p", "q", "dP", "dQ", "qP")
-HASHES = {"sha1": hashes.SHA1, "md5": hashes.MD5, "sha256": hashes.SHA256, "sha384": hashes.SHA384,
-          "sha512": hashes.SHA512}
 
 
 def read_key(path):
@@ -40,21 +42,8 @@ def write_key(key, path):
 
 
 def write_pem(key, path):
-    with open(path, "wb") as out:
-        out.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-                                    serialization.NoEncryption()))
-
-
-def enc_padding(scheme):
-    if scheme == "oaep":
-        return padding.OAEP(mgf=padding.MGF1(hashes.SHA1()), algorithm=hashes.SHA1(), label=None)
-    return padding.PKCS1v15()
-
-
-def sig_padding(scheme, h):
-    if scheme == "pss":
-        return padding.PSS(mgf=padding.MGF1(h()), salt_length=0)
-    return padding.PKCS1v15()
+    write(path, key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
 
 
 def main(argv):
@@ -68,31 +57,15 @@ def main(argv):
         write_pem(read_key(argv[2]), argv[3])
         return 0
     if cmd in ("encrypt", "decrypt"):
-        scheme, key = argv[2], read_key(argv[3])
-        data = open(argv[4], "rb").read()
-        k = (key.key_size + 7) // 8
-        out = b""
-        if cmd == "encrypt":
-            chunk = k - 11 if scheme == "v15" else k - 42
-            for i in range(0, len(data), chunk):
-                out += key.public_key().encrypt(data[i:i + chunk], enc_padding(scheme))
-        else:
-            for i in range(0, len(data), k):
-                out += key.decrypt(data[i:i + k], enc_padding(scheme))
-        open(argv[5], "wb").write(out)
+        scheme, key, data = argv[2], read_key(argv[3]), read(argv[4])
+        write(argv[5], (encrypt_blocks if cmd == "encrypt" else decrypt_blocks)(key, scheme, data))
         return 0
     if cmd in ("sign", "verify"):
-        scheme, h, key = argv[2], HASHES[argv[3]], read_key(argv[4])
-        digest = open(argv[5], "rb").read()
+        scheme, h, key, digest = argv[2], argv[3], read_key(argv[4]), read(argv[5])
         if cmd == "sign":
-            open(argv[6], "wb").write(key.sign(digest, sig_padding(scheme, h), utils.Prehashed(h())))
+            write(argv[6], sign(key, scheme, h, digest, prehashed=True))
             return 0
-        try:
-            key.public_key().verify(open(argv[6], "rb").read(), digest, sig_padding(scheme, h),
-                                    utils.Prehashed(h()))
-            return 0
-        except InvalidSignature:
-            return 1
+        return 0 if verify(key, scheme, h, digest, read(argv[6]), prehashed=True) else 1
     print("unknown command", cmd, file=sys.stderr)
     return 2
 
