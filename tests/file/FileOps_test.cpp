@@ -25,12 +25,7 @@
 
 namespace {
 
-using filetest::readBytes;
-using filetest::RecordingLog;
-using filetest::TempDir;
-using filetest::whereAndWho;
-using filetest::writeBytes;
-using Entries = std::vector<std::string>;
+using namespace filetest;
 
 XString nameOf(const std::string& s) {
     XString x;
@@ -70,11 +65,7 @@ void runUnprivileged(const TempDir& dir, const std::function<std::string()>& fn)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "(2: could not drop root)";
 }
 
-class FileOpsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.ok()); }
-    TempDir dir;
-};
+using FileOpsTest = DirTest;
 
 TEST_F(FileOpsTest, Attributes) {
     writeBytes(dir.file("plain"), "x");

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers shared by the file tests: a log that records what it is given, and
-// a temporary directory that removes itself.
+// Helpers shared by the file tests: a log that records what it is given, a
+// temporary directory that removes itself and a fixture that holds one.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 
 namespace filetest {
 
+using Entries = std::vector<std::string>;
+
 class RecordingLog : public LogBase {
 public:
     bool LogError(const char* text) override { return add("error:" + s(text)); }
@@ -25,7 +28,7 @@ public:
     bool LogDataInt64(const char* tag, uint32_t low, uint32_t high) override {
         return add(s(tag) + "=" + std::to_string((uint64_t{high} << 32) | low));
     }
-    std::vector<std::string> entries;
+    Entries entries;
 
 private:
     static std::string s(const char* p) { return p ? p : ""; }
@@ -63,6 +66,13 @@ private:
     std::string m_path;
 };
 
+// DirTest: a fixture with a fresh temporary directory.
+class DirTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+    TempDir dir;
+};
+
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -84,7 +94,7 @@ inline std::string userName() {
 }
 
 // The entries that follow every failed open.
-inline std::vector<std::string> whereAndWho() {
+inline Entries whereAndWho() {
     return {"CurrentDir=" + currentDir(), "LoggedOnUser=" + userName()};
 }
 

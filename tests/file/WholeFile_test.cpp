@@ -17,12 +17,7 @@
 
 namespace {
 
-using filetest::readBytes;
-using filetest::RecordingLog;
-using filetest::TempDir;
-using filetest::whereAndWho;
-using filetest::writeBytes;
-using Entries = std::vector<std::string>;
+using namespace filetest;
 
 std::string bytesOf(const DataBuffer& db) {
     return db.getSize() ? std::string(reinterpret_cast<const char*>(db.getData()), db.getSize()) : std::string();
@@ -33,11 +28,9 @@ Entries concat(Entries a, const Entries& b) {
     return a;
 }
 
-class WholeFileTest : public ::testing::Test {
+class WholeFileTest : public DirTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.ok()); }
     void TearDown() override { platform::setAnsiCodePageForTesting(0); }
-    TempDir dir;
 };
 
 TEST_F(WholeFileTest, WriteThenLoadKeepsEveryByte) {
