@@ -5,50 +5,64 @@
 #include "log/LogEntry2.h"
 #include "text/StringBuffer.h"
 
-static const char kCrlf[] = "\r\n";
+namespace {
 
-void renderLogText(const LogEntry2* root, StringBuffer& out) {
-    struct Walk {
-        StringBuffer& out;
-        void node(const LogEntry2* e, int depth) {
-            if (!e) return;
-            const StringBuffer* name = e->name();
-            const StringBuffer* value = e->value();
-            switch (e->kind()) {
-            case LogEntry2::kContext:
-                if (!e->children() || !name) return;
-                out.appendCharN(' ', 2 * depth);
-                out.append(name->getString());
-                out.append(":\r\n");
-                for (int i = 0; i < e->childCount(); ++i) node(e->childAt(i), depth + 1);
-                return;
-            case LogEntry2::kData:
-                if (!name || !value) return;
-                out.appendCharN(' ', 2 * depth);
-                out.append(name->getString());
-                out.append(": ");
-                out.append(value->getString());
-                out.append(kCrlf);
-                return;
-            default:
-                if (!value) return;
-                out.appendCharN(' ', 2 * depth);
-                out.append(value->getString());
-                out.append(kCrlf);
-                return;
-            }
-        }
-    };
-    Walk{out}.node(root, 0);
+const char kCrlf[] = "\r\n";
+
+// walkLog visits |e| and its children depth first and hands each entry to
+// |format|: open and close around a context that has a name and children,
+// data for a data entry with its tag and text, text for any other entry
+// with a text. Entries without what their kind needs are left out.
+template <class Format>
+void walkLog(const LogEntry2* e, int depth, Format& format) {
+    if (!e) return;
+    const StringBuffer* name = e->name();
+    const StringBuffer* value = e->value();
+    switch (e->kind()) {
+    case LogEntry2::kContext:
+        if (!e->children() || !name) return;
+        format.open(*name, depth);
+        for (int i = 0; i < e->childCount(); ++i) walkLog(e->childAt(i), depth + 1, format);
+        format.close(*name);
+        return;
+    case LogEntry2::kData:
+        if (name && value) format.data(*name, *value, depth);
+        return;
+    default:
+        if (value) format.text(e->kind(), *value, depth);
+        return;
+    }
 }
 
+struct TextFormat {
+    StringBuffer& out;
+    void open(const StringBuffer& name, int depth) {
+        out.appendCharN(' ', 2 * depth);
+        out.append(name.getString());
+        out.append(":\r\n");
+    }
+    void close(const StringBuffer&) {}
+    void data(const StringBuffer& name, const StringBuffer& value, int depth) {
+        out.appendCharN(' ', 2 * depth);
+        out.append(name.getString());
+        out.append(": ");
+        out.append(value.getString());
+        out.append(kCrlf);
+    }
+    void text(char, const StringBuffer& value, int depth) {
+        out.appendCharN(' ', 2 * depth);
+        out.append(value.getString());
+        out.append(kCrlf);
+    }
+};
+
 // A text that already carries a CDATA section is taken as prepared markup.
-static bool needsCdata(const char* s) {
+bool needsCdata(const char* s) {
     if (std::strstr(s, "<![CDATA[") && std::strstr(s, "]]>")) return false;
     return std::strpbrk(s, "\n\t&<>") != nullptr;
 }
 
-static void appendXmlText(StringBuffer& out, const StringBuffer& text) {
+void appendXmlText(StringBuffer& out, const StringBuffer& text) {
     const char* s = text.getString();
     if (!needsCdata(s)) {
         out.append(s);
@@ -65,7 +79,7 @@ static void appendXmlText(StringBuffer& out, const StringBuffer& text) {
     out.append("]]>");
 }
 
-static void appendXmlElement(StringBuffer& out, const char* tag, const StringBuffer& text) {
+void appendXmlElement(StringBuffer& out, const char* tag, const StringBuffer& text) {
     out.appendChar('<');
     out.append(tag);
     out.appendChar('>');
@@ -75,79 +89,71 @@ static void appendXmlElement(StringBuffer& out, const char* tag, const StringBuf
     out.append(">\r\n");
 }
 
-void renderLogXml(const LogEntry2* root, StringBuffer& out) {
-    struct Walk {
-        StringBuffer& out;
-        void node(const LogEntry2* e) {
-            if (!e) return;
-            const StringBuffer* name = e->name();
-            const StringBuffer* value = e->value();
-            switch (e->kind()) {
-            case LogEntry2::kContext:
-                if (!e->children() || !name) return;
-                out.appendChar('<');
-                out.append(name->getString());
-                out.append(">\r\n");
-                for (int i = 0; i < e->childCount(); ++i) node(e->childAt(i));
-                out.append("</");
-                out.append(name->getString());
-                out.append(">\r\n");
-                return;
-            case LogEntry2::kData:
-                if (name && value) appendXmlElement(out, name->getString(), *value);
-                return;
-            case LogEntry2::kError:
-                if (value) appendXmlElement(out, "error", *value);
-                return;
-            case LogEntry2::kInfo:
-                if (value) appendXmlElement(out, "info", *value);
-                return;
-            default:
-                if (!value) return;
-                out.append(value->getString());
-                out.append(kCrlf);
-                return;
-            }
+struct XmlFormat {
+    StringBuffer& out;
+    void open(const StringBuffer& name, int) {
+        out.appendChar('<');
+        out.append(name.getString());
+        out.append(">\r\n");
+    }
+    void close(const StringBuffer& name) {
+        out.append("</");
+        out.append(name.getString());
+        out.append(">\r\n");
+    }
+    void data(const StringBuffer& name, const StringBuffer& value, int) {
+        appendXmlElement(out, name.getString(), value);
+    }
+    void text(char kind, const StringBuffer& value, int) {
+        if (kind == LogEntry2::kError) {
+            appendXmlElement(out, "error", value);
+        } else if (kind == LogEntry2::kInfo) {
+            appendXmlElement(out, "info", value);
+        } else {
+            out.append(value.getString());
+            out.append(kCrlf);
         }
-    };
-    Walk{out}.node(root);
-}
+    }
+};
 
-static void appendEscaped(StringBuffer& out, const StringBuffer& text) {
+void appendEscaped(StringBuffer& out, const StringBuffer& text) {
     StringBuffer escaped(text.getString());
     escaped.encodeXmlSpecial();
     out.append(escaped);
 }
 
+struct HtmlFormat {
+    StringBuffer& out;
+    void open(const StringBuffer& name, int) {
+        out.append(name.getString());
+        out.append(":<blockquote>\r\n");
+    }
+    void close(const StringBuffer&) { out.append("</blockquote>\r\n"); }
+    void data(const StringBuffer& name, const StringBuffer& value, int) {
+        out.append(name.getString());
+        out.append(": ");
+        appendEscaped(out, value);
+        out.append("<br>\r\n");
+    }
+    void text(char, const StringBuffer& value, int) {
+        appendEscaped(out, value);
+        out.append("<br>\r\n");
+    }
+};
+
+}  // namespace
+
+void renderLogText(const LogEntry2* root, StringBuffer& out) {
+    TextFormat format{out};
+    walkLog(root, 0, format);
+}
+
+void renderLogXml(const LogEntry2* root, StringBuffer& out) {
+    XmlFormat format{out};
+    walkLog(root, 0, format);
+}
+
 void renderLogHtml(const LogEntry2* root, StringBuffer& out) {
-    struct Walk {
-        StringBuffer& out;
-        void node(const LogEntry2* e) {
-            if (!e) return;
-            const StringBuffer* name = e->name();
-            const StringBuffer* value = e->value();
-            switch (e->kind()) {
-            case LogEntry2::kContext:
-                if (!e->children() || !name) return;
-                out.append(name->getString());
-                out.append(":<blockquote>\r\n");
-                for (int i = 0; i < e->childCount(); ++i) node(e->childAt(i));
-                out.append("</blockquote>\r\n");
-                return;
-            case LogEntry2::kData:
-                if (!name || !value) return;
-                out.append(name->getString());
-                out.append(": ");
-                appendEscaped(out, *value);
-                out.append("<br>\r\n");
-                return;
-            default:
-                if (!value) return;
-                appendEscaped(out, *value);
-                out.append("<br>\r\n");
-                return;
-            }
-        }
-    };
-    Walk{out}.node(root);
+    HtmlFormat format{out};
+    walkLog(root, 0, format);
 }
