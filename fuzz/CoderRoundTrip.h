@@ -60,12 +60,8 @@ inline void fuzzCoder(const Coder& c, const uint8_t* data, size_t size) {
     ClsEncode enc;
     enc.decode(text, mode, viaMode, (flags & 2) != 0);
     enc.encode(viaMode, mode, again, false);
-    // Decoding by mode name trims the text first, so a quoted-printable text
-    // that begins or ends with white space (data starting with a space, tab or
-    // CR LF, or ending with CR LF) does not come back whole.
-    const std::string e = again.getUtf8();
-    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
-    if (!e.empty() && (blank(e.front()) || blank(e.back()))) return;
+    // Decoding by mode name trims the text first; what it takes from the ends
+    // must not be data.
     DataBuffer twice;
     enc.decode(again, mode, twice, false);
     FUZZ_CHECK(toString(twice) == toString(viaMode));

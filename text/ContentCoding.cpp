@@ -244,6 +244,10 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
     int column = 0;
     uint32_t i = 0;
     auto crlfAt = [&](uint32_t k) { return k + 1 < count && p[k] == '\r' && p[k + 1] == '\n'; };
+    // Decoding callers trim the text first, so white space at either end of
+    // the output would be lost: a CR LF there is escaped rather than written
+    // as a line break, and so is a space or tab in front.
+    auto lineBreakAt = [&](uint32_t k) { return crlfAt(k) && k != 0 && k + 2 != count; };
     // An "F" right after =FF is escaped, so the two cannot read back as the
     // long form =FFFFFFxx.
     bool afterFF = false;
@@ -265,7 +269,7 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
             ++column;
             ++i;
         } else if (c == ' ' || c == '\t') {
-            if (i + 1 == count || crlfAt(i + 1)) {
+            if (i == 0 || i + 1 == count || crlfAt(i + 1)) {
                 w.putEscape(c);
                 column += 3;
             } else {
@@ -273,7 +277,7 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
                 ++column;
             }
             ++i;
-        } else if (crlfAt(i)) {
+        } else if (lineBreakAt(i)) {
             w.put('\r');
             w.put('\n');
             column = 0;
@@ -284,7 +288,7 @@ void ContentCoding::encodeQuotedPrintable(const void* bytes, uint32_t count, Str
             afterFF = c == 0xFF;
             ++i;
         }
-        if (column >= m_lineLength && !crlfAt(i)) {
+        if (column >= m_lineLength && !lineBreakAt(i)) {
             w.put('=');
             w.put('\r');
             w.put('\n');

@@ -24,7 +24,9 @@ public:
     [[nodiscard]] static bool decodeBase64(const char* text, uint32_t length, DataBuffer& out);
 
     // encodeQuotedPrintable appends the quoted-printable text of the bytes,
-    // breaking lines softly at the line length.
+    // breaking lines softly at the line length. The text neither begins nor
+    // ends with white space (a soft break at the end aside), so it decodes to
+    // the same bytes after trimming.
     void encodeQuotedPrintable(const void* bytes, uint32_t count, StringBuffer& out) const;
     // decodeQuotedPrintable replaces out's content with the decoded bytes;
     // the text ends at its first zero byte. False, with out unchanged, for an

@@ -1,6 +1,7 @@
 // label: component
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -336,6 +337,49 @@ TEST_F(Encryption, HexMode) {
     ASSERT_TRUE(rsa.DecryptBytesENC(padded, true, back)) << rsa.text();
     EXPECT_EQ(str(back), kMessage);
     EXPECT_EQ(str(padded), "  " + text + "\r\n");  // the argument is left as given
+}
+
+// Ciphertexts whose quoted-printable text begins or ends with what the
+// decoder's trim would take (found by tools/qp-edge-fixtures.py).
+TEST_F(Encryption, QuotedPrintableTextWithWhiteSpaceAtTheEndsDecrypts) {
+    struct Case {
+        const char* ciphertext;
+        const char* prefix;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"20cdc26166f694938fafa6d54eecc6ff523bf6df7df88f5bb4d5062de47ca68e9f01024a45d6bf449d2711200b38760674883df679"
+         "033c6abb1b342ba83020aa95f32b7cf4ac0d83a964892c036ba19c768bb522057c1cb3fdfb0e7b5743690540bfff192a966b810927"
+         "26a3673e1e33099222429dbef7e9965abbfe342eb219",
+         "=20", ""},
+        {"0914adea8d7fe424e35dfda76a031074b86d1ec3db46ed2da73775cb77bc8c6605f94e83806cb5e0fbf5f3f67bd74cd3268ac1cafb"
+         "27a710c2bf00cb9247ad82bc5caaefa80d9b31a8ddf9da417fc3c50341c1d126cddce459b674dfd00032bf8302a83184efd7a04e08"
+         "8a31a520f31f2bd2f9a662b46f3f0d0745f2404744cf",
+         "=09", ""},
+        {"0d0aef387b6be719a1ee02657e696d8867d6b088cc3d18c49332a1204880ed079bc511fa793d15ddafe0bc3eb399581f603854fcf9"
+         "297826f29e7cf000d42690725eed0ad9c3e92c92c49bd7db17f78b872f15266b4cac31ba7d0914df60eed93320b69650a8d3f4daaf"
+         "94eda09071afbcef5010a76bb1dfb28eea49860a258e",
+         "=0D=0A", ""},
+        {"7563d4a691ca2d6bf2531108f36bd000d8a350d9c5038d14eebf9444abc18776647bd9c49cc00177aefd75e3e98b633bd4f30a2ca9"
+         "4e0d9618fa8c5b74a8537a436e8e12cb273910bbeeb44657845d0e4560518ab245208943736d56f15ff0ad56d395eec87bcaee9487"
+         "4b2887e49c734b74d59c26dc38d40161260a36750d0a",
+         "", "=0D=0A"},
+    };
+    rsa.mode("qp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ciphertext);
+        DataBuffer ct;
+        fill(ct, unhex(c.ciphertext));
+        XString mode = xs("qp"), enc;
+        rsa.encode(ct, mode, enc, false);  // the text EncryptBytesENC gives for it
+        const std::string text = str(enc);
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        ASSERT_GE(text.size(), std::strlen(c.suffix));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.suffix)), c.suffix) << text;
+        DataBuffer back;
+        ASSERT_TRUE(rsa.DecryptBytesENC(enc, true, back)) << rsa.text();
+        EXPECT_EQ(str(back), kMessage);
+    }
 }
 
 // A mode that cannot do the method's direction fails the method instead of

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "tests/component/ComponentTestSupport.h"
@@ -251,6 +252,35 @@ TEST_F(Signatures, EveryShapeAgrees) {
     // A text that is not hex gives no signature.
     XString junk = xs("not hex");
     EXPECT_FALSE(rsa.VerifyBytesENC(in, h, junk));
+}
+
+// Signatures whose quoted-printable text begins or ends with what the decoder's
+// trim would take (found by tools/qp-edge-fixtures.py).
+TEST_F(Signatures, QuotedPrintableTextWithWhiteSpaceAtTheEndsVerifies) {
+    struct Case {
+        const char* data;
+        const char* prefix;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"signed data 1176", "=20", ""},
+        {"signed data 127", "=09", ""},
+        {"signed data 1714", "=0D=0A", ""},
+        {"signed data 65418", "", "=0D=0A"},
+    };
+    rsa.mode("qp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        XString h = xs("sha1"), enc;
+        DataBuffer in;
+        fill(in, c.data);
+        ASSERT_TRUE(rsa.SignBytesENC(in, h, enc));
+        const std::string text = str(enc);
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        ASSERT_GE(text.size(), std::strlen(c.suffix));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.suffix)), c.suffix) << text;
+        EXPECT_TRUE(rsa.VerifyBytesENC(in, h, enc)) << rsa.text();
+    }
 }
 
 TEST_F(Signatures, UnknownEncodingModeFails) {

@@ -42,8 +42,8 @@ TEST(ClsEncode, EncodesByModeName) {
         {"base64", "IGEv6Q=="},
         {"base-64", "IGEv6Q=="},
         {"BASE64", "IGEv6Q=="},
-        {"qp", " a/=E9"},
-        {"Quoted-Printable", " a/=E9"},
+        {"qp", "=20a/=E9"},  // a leading space would be lost to the decoder's trim
+        {"Quoted-Printable", "=20a/=E9"},
         {"hex", "20612FE9"},
         {"HEXIDECIMAL", "20612FE9"},
         {"url", "+a%2F%E9"},
@@ -56,6 +56,16 @@ TEST(ClsEncode, EncodesByModeName) {
         {"", ""},
     };
     for (const auto& [mode, text] : cases) EXPECT_EQ(encodeAs(mode, data), text) << mode;
+}
+
+// What encode gives, decode gives back, though it trims the text first.
+TEST(ClsEncode, TrimmedModesRoundTripDataWithWhiteSpaceAtTheEnds) {
+    const std::string data[] = {" a", "\ta", "\r\na", "a ", "a\t", "a\r\n", "\r\n", " \r\n\t", "\r\n.\r\n"};
+    for (const char* mode : {"qp", "base64", "hex"}) {
+        for (const std::string& d : data) {
+            EXPECT_EQ(decodeAs(mode, encodeAs(mode, d)), d) << mode << " " << ::testing::PrintToString(d);
+        }
+    }
 }
 
 TEST(ClsEncode, EncodeAppendsOrReplacesAndUnknownModeEmpties) {

@@ -208,8 +208,34 @@ TEST(QuotedPrintable, EncodesByteClasses) {
         {"From", "From"},
         {"Fromage", "Fromage"},
         {"xFrom y", "xFrom y"},
+        // White space at either end of the text is escaped.
+        {" a", "=20a"},
+        {"\ta b", "=09a b"},
+        {"  a", "=20 a"},
+        {"\r\na", "=0D=0Aa"},
+        {"a\r\n", "a=0D=0A"},
+        {"\r\n", "=0D=0A"},
+        {"\r\na\r\nb\r\n", "=0D=0Aa\r\nb=0D=0A"},
     };
     for (const auto& [in, text] : cases) EXPECT_EQ(qp(in), text) << in;
+}
+
+// Decoding callers trim the text first; the bytes must come back all the same.
+TEST(QuotedPrintable, TrimmedTextDecodesToTheSameBytes) {
+    const std::string spaces[] = {" ", "\t", "\r", "\n", "\r\n", "\r\n\r\n", " \r\n", "\r\n\t"};
+    const std::string bodies[] = {"", "x", "a=b", std::string(71, 'a'), std::string(72, 'a'), std::string(70, '\xe9')};
+    for (const std::string& space : spaces) {
+        for (const std::string& body : bodies) {
+            for (const std::string& data : {space + body, body + space, space + body + space}) {
+                StringBuffer text;
+                ContentCoding().encodeQuotedPrintable(data.data(), static_cast<uint32_t>(data.size()), text);
+                text.trim();
+                const std::string trimmed(text.getString(), text.getSize());
+                ASSERT_FALSE(trimmed.empty()) << ::testing::PrintToString(data);
+                EXPECT_EQ(unqp(trimmed), data) << ::testing::PrintToString(trimmed);
+            }
+        }
+    }
 }
 
 TEST(QuotedPrintable, BreaksLinesSoftlyAtTheLineLength) {
@@ -220,7 +246,8 @@ TEST(QuotedPrintable, BreaksLinesSoftlyAtTheLineLength) {
         {a72, a72 + "=\r\n"},            // a full last line ends softly
         {a72 + "\r\nb", a72 + "\r\nb"},  // no soft break before a real one
         {std::string(71, 'a') + "\xe9" + "b", std::string(71, 'a') + "=E9=\r\nb"},  // column 74
-        {std::string(70, 'a') + " \r\n", std::string(70, 'a') + "=20\r\n"},
+        {std::string(70, 'a') + " \r\nb", std::string(70, 'a') + "=20\r\nb"},
+        {std::string(70, 'a') + " \r\n", std::string(70, 'a') + "=20=\r\n=0D=0A"},  // a final CR LF is escaped
         {a72 + ".b", a72 + "=\r\n=2Eb"},  // the new line is guarded too
     };
     for (const auto& [in, text] : cases) EXPECT_EQ(qp(in), text) << text;
