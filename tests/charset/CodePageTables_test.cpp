@@ -128,9 +128,10 @@ TEST_F(CodePageTables, DecodingMatchesCaptures) {
         int decoded = 0;
         EncodingConvert c;
         DataBuffer out;
+        const auto codePage = cp;  // a structured binding cannot be captured before C++20
         auto one = [&](const uint8_t* in, size_t n) {
             out.clear();
-            bool ok = c.convert(cp, 1200, in, uint32_t(n), out);
+            bool ok = c.convert(codePage, 1200, in, uint32_t(n), out);
             decoded += ok;
             h.record(in, n, out, ok);
         };
