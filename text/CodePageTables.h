@@ -140,14 +140,7 @@ bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& out) 
         const UnicodeLookup& lk = *t.lookup;
         const bool blocks = lk.asciiIdentity() && sink.takesAscii();
         while (i < n) {
-            if (blocks && n - i >= 16) {
-                unsigned high = textsimd::highBits16(p + i);
-                unsigned k = high ? textsimd::lowestBit(high) : 16;
-                if (k && sink.asciiBlock(p + i, k)) {
-                    i += k;
-                    if (k == 16) continue;
-                }
-            }
+            if (blocks && asciiRun(sink, p, i, n)) continue;
             // Bytes through the table up to and including the next ASCII one.
             while (i < n) {
                 uint8_t b = p[i++];
@@ -167,15 +160,8 @@ bool decodeTable(const CodePageTable& t, const uint8_t* p, size_t n, Sink& out) 
     const uint16_t* pairIndex = t.pairIndex;
     const uint16_t* pairBlocks = t.pairBlocks.get();
     while (i < n) {
-        if (blocks && n - i >= 16) {
-            // The ASCII run at the front of the next 16 bytes in one step.
-            unsigned high = textsimd::highBits16(p + i);
-            unsigned k = high ? textsimd::lowestBit(high) : 16;
-            if (k && sink.asciiBlock(p + i, k)) {
-                i += k;
-                if (k == 16) continue;
-            }
-        }
+        // The ASCII run at the front of the next 16 bytes in one step.
+        if (blocks && asciiRun(sink, p, i, n)) continue;
         // Then characters one by one, up to and including the next ASCII byte.
         while (i < n) {
             uint8_t b = p[i];

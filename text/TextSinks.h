@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -124,6 +125,19 @@ inline unsigned narrow8(const uint8_t* in, uint8_t* out) {
 }
 
 }  // namespace textsimd
+
+// asciiRun gives |sink| the ASCII bytes at the front of the 16 at p[i], when
+// 16 remain and the sink takes them as a block, and moves |i| past them; true
+// when all 16 were ASCII, so the caller can try the next 16 at once.
+template <class Sink>
+inline bool asciiRun(Sink& sink, const uint8_t* p, size_t& i, size_t n) {
+    if (n - i < 16) return false;
+    unsigned high = textsimd::highBits16(p + i);
+    unsigned k = high ? textsimd::lowestBit(high) : 16;
+    if (!k || !sink.asciiBlock(p + i, k)) return false;
+    i += k;
+    return k == 16;
+}
 
 inline void putUnit(uint8_t* p, uint16_t u) {
     p[0] = static_cast<uint8_t>(u);

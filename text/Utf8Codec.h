@@ -72,15 +72,8 @@ bool decodeUtf8(const uint8_t* s, size_t n, Sink& out) {
     const bool blocks = sink.takesAscii();
     size_t i = 0;
     while (i < n) {
-        if (blocks && n - i >= 16) {
-            // The ASCII run at the front of the next 16 bytes in one step.
-            unsigned high = textsimd::highBits16(s + i);
-            unsigned k = high ? textsimd::lowestBit(high) : 16;
-            if (k && sink.asciiBlock(s + i, k)) {
-                i += k;
-                if (k == 16) continue;
-            }
-        }
+        // The ASCII run at the front of the next 16 bytes in one step.
+        if (blocks && asciiRun(sink, s, i, n)) continue;
         // Then characters one by one, up to and including the next ASCII byte.
         while (i < n) {
             uint8_t b = s[i];
