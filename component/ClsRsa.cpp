@@ -7,8 +7,6 @@
 
 namespace {
 
-const int kCodePageUtf8 = 65001;
-
 // reserve sizes |out| for the result of a conversion of |inSize| bytes (at
 // most four output bytes per input byte), so that no enlargement leaves a
 // copy of a plaintext behind. Estimates beyond the buffer's range are left

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kUtf16Le = 1200;
-constexpr int kUtf8 = 65001;
 constexpr int kShiftJis = 932;
 constexpr int kKorean = 949;
 constexpr int kMacArabic = 10004;
@@ -93,18 +91,18 @@ bool Converter::convert(int from, int to, const uint8_t* p, size_t n, DataBuffer
     switch (kt) {
         case CodePageKind::Utf7: {
             ScratchBuffer u16;
-            if (!convert(from, kUtf16Le, p, n, u16, prepared)) return false;
+            if (!convert(from, kCodePageUtf16Le, p, n, u16, prepared)) return false;
             return utf7Encode(u16.getData(), u16.getSize(), out);
         }
         case CodePageKind::Utf32Le:
         case CodePageKind::Utf32Be: {
             ScratchBuffer u8;
-            if (!convert(from, kUtf8, p, n, u8, prepared)) return false;
+            if (!convert(from, kCodePageUtf8, p, n, u8, prepared)) return false;
             return utf8ToUtf32(u8.getData(), u8.getSize(), kt == CodePageKind::Utf32Be, out);
         }
         case CodePageKind::Utf16Be: {
             uint32_t start = out.getSize();
-            bool ok = convert(from, kUtf16Le, p, n, out, prepared);
+            bool ok = convert(from, kCodePageUtf16Le, p, n, out, prepared);
             uint8_t* d = out.getData();
             for (uint32_t i = start; i + 1 < out.getSize(); i += 2) {
                 uint8_t t = d[i];

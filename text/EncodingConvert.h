@@ -3,6 +3,13 @@
 
 #include "text/DataBuffer.h"
 
+// The code pages of the Unicode forms.
+constexpr int kCodePageUtf16Le = 1200;
+constexpr int kCodePageUtf16Be = 1201;
+constexpr int kCodePageUtf8 = 65001;
+constexpr int kCodePageUtf32Le = 65005;
+constexpr int kCodePageUtf32Be = 65006;
+
 // EncodingConvert: a short-lived converter between Windows code pages; make
 // one on the stack for each conversion.
 class EncodingConvert {

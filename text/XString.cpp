@@ -8,8 +8,6 @@
 #include "text/EncodingConvert.h"
 
 namespace {
-constexpr int kUtf16 = 1200;
-constexpr int kUtf8 = 65001;
 
 constexpr int kExactUnknown = 0;
 constexpr int kExact = 1;
@@ -215,7 +213,7 @@ void XString::deriveUnicode() {
     int from;
     const StringBuffer* src;
     if (m_utf8Valid) {
-        from = kUtf8;
+        from = kCodePageUtf8;
         src = &m_utf8;
     } else if (m_ansiValid) {
         from = platform::ansiCodePage();
@@ -227,7 +225,7 @@ void XString::deriveUnicode() {
     m_unicode.clear();
     if (src->getSize() > 0) {
         EncodingConvert ec;
-        ec.convert(from, kUtf16, src->getString(), static_cast<uint32_t>(src->getSize()), m_unicode);
+        ec.convert(from, kCodePageUtf16Le, src->getString(), static_cast<uint32_t>(src->getSize()), m_unicode);
     }
     m_unicode.appendByte(0);
     m_unicode.appendByte(0);
@@ -238,11 +236,11 @@ void XString::deriveAnsi() {
     if (m_ansiValid) return;
     bool exact;
     if (m_utf8Valid) {
-        exact = convertTo(kUtf8, platform::ansiCodePage(), m_utf8.getString(),
+        exact = convertTo(kCodePageUtf8, platform::ansiCodePage(), m_utf8.getString(),
                           static_cast<uint32_t>(m_utf8.getSize()), m_ansi);
     } else if (m_unicodeValid) {
         exact =
-            convertTo(kUtf16, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
+            convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
     } else {
         clear();
         return;
@@ -256,9 +254,9 @@ void XString::deriveUtf8() {
     // A lossy ANSI form is the last source: the other forms still hold the text.
     if (m_ansiValid && (m_ansiExact != kLossy || !m_unicodeValid)) {
         uint32_t len = static_cast<uint32_t>(m_ansi.getSize());
-        convertTo(platform::ansiCodePage(), kUtf8, m_ansi.getString(), len, m_utf8, len + len / 16 + 4);
+        convertTo(platform::ansiCodePage(), kCodePageUtf8, m_ansi.getString(), len, m_utf8, len + len / 16 + 4);
     } else if (m_unicodeValid) {
-        convertTo(kUtf16, kUtf8, m_unicode.getData(), textBytes(m_unicode), m_utf8);
+        convertTo(kCodePageUtf16Le, kCodePageUtf8, m_unicode.getData(), textBytes(m_unicode), m_utf8);
     } else {
         clear();
         return;
@@ -314,9 +312,9 @@ bool XString::isAnsiExact() {
     bool exact;
     if (m_unicodeValid) {
         exact =
-            convertTo(kUtf16, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
+            convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
     } else if (m_utf8Valid) {
-        exact = convertTo(kUtf8, platform::ansiCodePage(), m_utf8.getString(),
+        exact = convertTo(kCodePageUtf8, platform::ansiCodePage(), m_utf8.getString(),
                           static_cast<uint32_t>(m_utf8.getSize()), m_ansi);
     } else {
         return true;  // only the ANSI form: it is the text
@@ -337,11 +335,11 @@ bool XString::getConverted(const Charset& cs, DataBuffer& out) {
     EncodingConvert ec;
     if (m_unicodeValid) {
         uint32_t n = textBytes(m_unicode);
-        return n == 0 || ec.convert(kUtf16, cs.getCodePage(), m_unicode.getData(), n, out);
+        return n == 0 || ec.convert(kCodePageUtf16Le, cs.getCodePage(), m_unicode.getData(), n, out);
     }
     deriveUtf8();
     uint32_t n = static_cast<uint32_t>(m_utf8.getSize());
-    return n == 0 || ec.convert(kUtf8, cs.getCodePage(), m_utf8.getString(), n, out);
+    return n == 0 || ec.convert(kCodePageUtf8, cs.getCodePage(), m_utf8.getString(), n, out);
 }
 
 // dropLossyAnsi forgets an ANSI form that lacks characters of the text, so
@@ -387,8 +385,8 @@ void XString::replaceChar(char oldChar, char newChar) {
     int cp = platform::ansiCodePage();
     DataBuffer from, to;
     EncodingConvert ec;
-    ec.convert(cp, kUtf16, &oldChar, 1, from);
-    ec.convert(cp, kUtf16, &newChar, 1, to);
+    ec.convert(cp, kCodePageUtf16Le, &oldChar, 1, from);
+    ec.convert(cp, kCodePageUtf16Le, &newChar, 1, to);
     if (from.getSize() != 2 || to.getSize() != 2) return;  // not single characters there
     uint16_t oldUnit, newUnit;
     std::memcpy(&oldUnit, from.getData(), 2);

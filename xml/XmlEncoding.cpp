@@ -7,11 +7,6 @@
 #include "text/StringBuffer.h"
 
 namespace {
-constexpr int kUtf16Le = 1200;
-constexpr int kUtf16Be = 1201;
-constexpr int kUtf32Le = 65005;
-constexpr int kUtf32Be = 65006;
-constexpr int kUtf8 = 65001;
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -30,7 +25,7 @@ long findIgnoreCase(const unsigned char* bytes, uint32_t count, const char* s) {
 bool replaceWithConverted(DataBuffer& data, int fromCodePage) {
     DataBuffer out;
     EncodingConvert conv;
-    conv.convert(fromCodePage, kUtf8, data.getData(), data.getSize(), out);
+    conv.convert(fromCodePage, kCodePageUtf8, data.getData(), data.getSize(), out);
     if (out.getSize() == 0) return false;
     data.takeFrom(out);
     return true;
@@ -73,11 +68,11 @@ bool convertXmlToUtf8(DataBuffer& data) {
     const unsigned char* p = data.getData();
     if (n == 0 || !p) return false;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        replaceWithConverted(data, kUtf16Le);
+        replaceWithConverted(data, kCodePageUtf16Le);
         return true;
     }
     if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        replaceWithConverted(data, kUtf16Be);
+        replaceWithConverted(data, kCodePageUtf16Be);
         return true;
     }
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
@@ -87,8 +82,8 @@ bool convertXmlToUtf8(DataBuffer& data) {
     StringBuffer name;
     if (!xmlDeclaredEncoding(p, n, name) || name.equalsIgnoreCase("utf-8")) return true;
     int codePage = codePageFromName(name.getString());
-    if (codePage == 0 || codePage == kUtf8) return true;
-    if (codePage == kUtf16Le || codePage == kUtf16Be || codePage == kUtf32Le || codePage == kUtf32Be) {
+    if (codePage == 0 || codePage == kCodePageUtf8) return true;
+    if (codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be || codePage == kCodePageUtf32Le || codePage == kCodePageUtf32Be) {
         return true;
     }
     replaceWithConverted(data, codePage);
