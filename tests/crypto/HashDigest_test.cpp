@@ -225,51 +225,52 @@ TEST(HashDigest, UnknownIdIsSha1) {
     }
 }
 
+// reusedDigest: what |c| gives for "abc" after it finished "junk" first.
+template <class Context, class Finish>
+std::string reusedDigest(Context& c, Finish finish) {
+    c.process("junk", 4);
+    finish(c);
+    c.process("abc", 3);
+    return finish(c);
+}
+
 TEST(HashContexts, FinishingStartsAFreshComputation) {
+    const auto intoBuffer = [](auto& c) {
+        DataBuffer db;
+        c.finalize(db);
+        return toHex(db.getData(), db.getSize());
+    };
+    const auto intoArray = [](size_t size) {
+        return [size](auto& c) {
+            unsigned char out[64];
+            c.finalize(out);
+            return toHex(out, size);
+        };
+    };
     Bytes abc = {'a', 'b', 'c'};
     for (int32_t id : {kHashSha1, kHashSha384, kHashSha512, kHashMd2, kHashMd5, kHashSha256}) {
         DataBuffer want;
         ASSERT_TRUE(hashDigest(abc.data(), 3, id, want));
-        std::string first, second;
-        unsigned char out[64];
-        DataBuffer db;
+        std::string second;
         switch (id) {
         case kHashSha1: {
             Sha1 c;
-            c.process("junk", 4);
-            c.finalize(db);
-            c.process(abc.data(), 3);
-            db.clear();
-            c.finalize(db);
-            second = toHex(db.getData(), db.getSize());
+            second = reusedDigest(c, intoBuffer);
             break;
         }
         case kHashMd2: {
             Md2 c;
-            c.process("junk", 4);
-            c.finalize(db);
-            c.process(abc.data(), 3);
-            db.clear();
-            c.finalize(db);
-            second = toHex(db.getData(), db.getSize());
+            second = reusedDigest(c, intoBuffer);
             break;
         }
         case kHashMd5: {
             HmacMD5 c;
-            c.process("junk", 4);
-            c.finalize(out);
-            c.process(abc.data(), 3);
-            c.finalize(out);
-            second = toHex(out, 16);
+            second = reusedDigest(c, intoArray(16));
             break;
         }
         default: {
             Sha2Context c(id == kHashSha256 ? 1 : id == kHashSha384 ? 2 : 3);
-            c.process("junk", 4);
-            c.finalize(out);
-            c.process(abc.data(), 3);
-            c.finalize(out);
-            second = toHex(out, static_cast<size_t>(c.digestSize()));
+            second = reusedDigest(c, intoArray(static_cast<size_t>(c.digestSize())));
             break;
         }
         }
