@@ -106,6 +106,16 @@ protected:
 };
 std::vector<NamedKey>* Interop::keys = nullptr;
 
+// peerSign leaves in |sig| the peer's |scheme| signature of |digest|, which
+// it writes to digest.bin, with the key of |k|.
+void peerSign(const char* scheme, const char* hash, const NamedKey& k, const Bytes& digest, Bytes& sig) {
+    writeFile("digest.bin", digest);
+    ASSERT_EQ(peer(std::string("sign ") + scheme + " " + hash + " " + path(k.name + ".txt") + " " + path("digest.bin") +
+                   " " + path("sig.bin")),
+              0);
+    sig = readFile("sig.bin");
+}
+
 Bytes message(size_t n) {
     Bytes m(n);
     for (size_t i = 0; i < n; ++i) m[i] = static_cast<unsigned char>(i * 13 + 5);
@@ -214,11 +224,8 @@ TEST_F(Interop, V15SignaturesEqualThePeers) {
         for (const auto& h : {std::make_pair(kHashSha1, "sha1"), std::make_pair(kHashMd5, "md5")}) {
             SCOPED_TRACE(k.name + " " + h.second);
             const Bytes digest = digestOf(data, h.first);
-            writeFile("digest.bin", digest);
-            ASSERT_EQ(peer(std::string("sign v15 ") + h.second + " " + path(k.name + ".txt") + " " +
-                           path("digest.bin") + " " + path("sig.bin")),
-                      0);
-            const Bytes theirs = readFile("sig.bin");
+            Bytes theirs;
+            ASSERT_NO_FATAL_FAILURE(peerSign("v15", h.second, k, digest, theirs));
             EXPECT_EQ(toHex(engineSign(digest, RsaPadV15, h.first, k.key)), toHex(theirs));
             EXPECT_TRUE(engineVerifies(theirs, digest, RsaPadV15, h.first, k.key));
             Bytes reversed(theirs.rbegin(), theirs.rend());
@@ -245,11 +252,8 @@ TEST_F(Interop, PeerShaTwoV15SignaturesVerifyHere) {
         for (const HashCase& h : kShaFamily) {
             SCOPED_TRACE(k.name + " " + h.peerName);
             const Bytes digest = digestOf(data, h.id);
-            writeFile("digest.bin", digest);
-            ASSERT_EQ(peer(std::string("sign v15 ") + h.peerName + " " + path(k.name + ".txt") + " " +
-                           path("digest.bin") + " " + path("sig.bin")),
-                      0);
-            const Bytes theirs = readFile("sig.bin");
+            Bytes theirs;
+            ASSERT_NO_FATAL_FAILURE(peerSign("v15", h.peerName, k, digest, theirs));
             EXPECT_TRUE(engineVerifies(theirs, digest, RsaPadV15, h.id, k.key));
             EXPECT_TRUE(engineVerifies(Bytes(theirs.rbegin(), theirs.rend()), digest, RsaPadV15, h.id, k.key));
         }
@@ -262,12 +266,9 @@ TEST_F(Interop, PssSaltZeroSignaturesEqualThePeers) {
         for (const HashCase& h : kShaFamily) {
             SCOPED_TRACE(k.name + " " + h.peerName);
             const Bytes digest = digestOf(data, h.id);
-            writeFile("digest.bin", digest);
             const Bytes ours = engineSign(digest, RsaPadPss, h.id, k.key);
-            ASSERT_EQ(peer(std::string("sign pss ") + h.peerName + " " + path(k.name + ".txt") + " " +
-                           path("digest.bin") + " " + path("sig.bin")),
-                      0);
-            const Bytes python = readFile("sig.bin");
+            Bytes python;
+            ASSERT_NO_FATAL_FAILURE(peerSign("pss", h.peerName, k, digest, python));
             EXPECT_EQ(toHex(ours), toHex(python));
             ASSERT_EQ(run("openssl pkeyutl -sign -inkey " + path(k.name + ".pem") + " -in " + path("digest.bin") +
                           " -out " + path("sig2.bin") + " -pkeyopt digest:" + h.opensslName +
