@@ -13,21 +13,29 @@ struct Field {
     const char* element;
     pm::mp_int RsaKey::*value;
     const char* invalid;
+    const char* missing;  // for the fields a key cannot be without
+};
+
+// The fields every key has, in the order they are read.
+const Field kRequired[] = {
+    {"Modulus", &RsaKey::N, "Invalid modulus", "No modulus"},
+    {"Exponent", &RsaKey::e, "Invalid exponent", "No exponent"},
 };
 
 // The optional fields after P, in the order they are read.
 const Field kOptional[] = {
-    {"Q", &RsaKey::q, "Invalid Q"},
-    {"DP", &RsaKey::dP, "Invalid DP"},
-    {"DQ", &RsaKey::dQ, "Invalid DQ"},
-    {"InverseQ", &RsaKey::qP, "Invalid InverseQ"},
-    {"D", &RsaKey::d, "Invalid D"},
+    {"Q", &RsaKey::q, "Invalid Q", nullptr},
+    {"DP", &RsaKey::dP, "Invalid DP", nullptr},
+    {"DQ", &RsaKey::dQ, "Invalid DQ", nullptr},
+    {"InverseQ", &RsaKey::qP, "Invalid InverseQ", nullptr},
+    {"D", &RsaKey::d, "Invalid D", nullptr},
 };
 
 // The export order after Modulus and Exponent.
 const Field kPrivate[] = {
-    {"P", &RsaKey::p, nullptr},   {"Q", &RsaKey::q, nullptr},         {"DP", &RsaKey::dP, nullptr},
-    {"DQ", &RsaKey::dQ, nullptr}, {"InverseQ", &RsaKey::qP, nullptr}, {"D", &RsaKey::d, nullptr},
+    {"P", &RsaKey::p, nullptr, nullptr},   {"Q", &RsaKey::q, nullptr, nullptr},
+    {"DP", &RsaKey::dP, nullptr, nullptr}, {"DQ", &RsaKey::dQ, nullptr, nullptr},
+    {"InverseQ", &RsaKey::qP, nullptr, nullptr}, {"D", &RsaKey::d, nullptr, nullptr},
 };
 
 // ChildText: the content of one child, wiped when done.
@@ -81,25 +89,14 @@ bool RSA_importXml(const char* xml, RsaKey& key, LogBase& log) {
 
     RsaKey fresh;
     fresh.type = RsaKeyPrivate;
-    {
-        ChildText modulus(doc, "Modulus");
-        if (!modulus.present()) {
-            log.LogError("No modulus");
+    for (const Field& f : kRequired) {
+        ChildText t(doc, f.element);
+        if (!t.present()) {
+            log.LogError(f.missing);
             return false;
         }
-        if (!readValue(&fresh.N, modulus.text())) {
-            log.LogError("Invalid modulus");
-            return false;
-        }
-    }
-    {
-        ChildText exponent(doc, "Exponent");
-        if (!exponent.present()) {
-            log.LogError("No exponent");
-            return false;
-        }
-        if (!readValue(&fresh.e, exponent.text())) {
-            log.LogError("Invalid exponent");
+        if (!readValue(&(fresh.*f.value), t.text())) {
+            log.LogError(f.invalid);
             return false;
         }
     }
