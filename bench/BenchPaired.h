@@ -40,8 +40,8 @@ inline void paired(benchmark::State& state, const RsaKey& key, bool priv, PeerCa
     for (auto _ : state) {
         DataBuffer out;
         const auto t0 = Clock::now();
-        const bool ok = RSA_exptmod(in.data(), static_cast<uint32_t>(in.size()), priv ? RsaKeyPrivate : RsaKeyPublic,
-                                    key, out, log);
+        const bool ok = RSA_exptmod(in.data(), static_cast<uint32_t>(in.size()),
+                                    priv ? RsaKeyPrivate : RsaKeyPublic, key, out, log);
         const auto t1 = Clock::now();
         const bool peerOk = call(peer, in, priv, theirs);
         const auto t2 = Clock::now();

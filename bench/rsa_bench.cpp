@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
         for (bool priv : {true, false}) {
             benchmark::RegisterBenchmark(((priv ? "Private/paired/" : "Public/paired/") + b).c_str(),
                                          [&key, priv](benchmark::State& s) {
-                                             bench::paired(s, key, priv, tommathCall, const_cast<RsaKey*>(&key));
+                                             bench::paired(s, key, priv, tommathCall,
+                                                           const_cast<RsaKey*>(&key));
                                          })
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
     }
     for (int bits : {2048, 4096}) {
         const std::string b = std::to_string(bits);
-        benchmark::RegisterBenchmark(("KeyGen/pelmora/" + b).c_str(), [bits](benchmark::State& s) { keyGenOurs(s, bits); })
+        benchmark::RegisterBenchmark(("KeyGen/pelmora/" + b).c_str(),
+                                     [bits](benchmark::State& s) { keyGenOurs(s, bits); })
             ->Iterations(1)
             ->Repetitions(keys)
             ->ReportAggregatesOnly(true)

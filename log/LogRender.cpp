@@ -19,18 +19,18 @@ void walkLog(const LogEntry2* e, int depth, Format& format) {
     const StringBuffer* name = e->name();
     const StringBuffer* value = e->value();
     switch (e->kind()) {
-    case LogEntry2::kContext:
-        if (!e->children() || !name) return;
-        format.open(*name, depth);
-        for (int i = 0; i < e->childCount(); ++i) walkLog(e->childAt(i), depth + 1, format);
-        format.close(*name);
-        return;
-    case LogEntry2::kData:
-        if (name && value) format.data(*name, *value, depth);
-        return;
-    default:
-        if (value) format.text(e->kind(), *value, depth);
-        return;
+        case LogEntry2::kContext:
+            if (!e->children() || !name) return;
+            format.open(*name, depth);
+            for (int i = 0; i < e->childCount(); ++i) walkLog(e->childAt(i), depth + 1, format);
+            format.close(*name);
+            return;
+        case LogEntry2::kData:
+            if (name && value) format.data(*name, *value, depth);
+            return;
+        default:
+            if (value) format.text(e->kind(), *value, depth);
+            return;
     }
 }
 

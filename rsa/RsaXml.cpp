@@ -24,17 +24,15 @@ const Field kRequired[] = {
 
 // The optional fields after P, in the order they are read.
 const Field kOptional[] = {
-    {"Q", &RsaKey::q, "Invalid Q", nullptr},
-    {"DP", &RsaKey::dP, "Invalid DP", nullptr},
-    {"DQ", &RsaKey::dQ, "Invalid DQ", nullptr},
-    {"InverseQ", &RsaKey::qP, "Invalid InverseQ", nullptr},
+    {"Q", &RsaKey::q, "Invalid Q", nullptr},    {"DP", &RsaKey::dP, "Invalid DP", nullptr},
+    {"DQ", &RsaKey::dQ, "Invalid DQ", nullptr}, {"InverseQ", &RsaKey::qP, "Invalid InverseQ", nullptr},
     {"D", &RsaKey::d, "Invalid D", nullptr},
 };
 
 // The export order after Modulus and Exponent.
 const Field kPrivate[] = {
-    {"P", &RsaKey::p, nullptr, nullptr},   {"Q", &RsaKey::q, nullptr, nullptr},
-    {"DP", &RsaKey::dP, nullptr, nullptr}, {"DQ", &RsaKey::dQ, nullptr, nullptr},
+    {"P", &RsaKey::p, nullptr, nullptr},         {"Q", &RsaKey::q, nullptr, nullptr},
+    {"DP", &RsaKey::dP, nullptr, nullptr},       {"DQ", &RsaKey::dQ, nullptr, nullptr},
     {"InverseQ", &RsaKey::qP, nullptr, nullptr}, {"D", &RsaKey::d, nullptr, nullptr},
 };
 

@@ -225,7 +225,8 @@ void XString::deriveUnicode() {
     m_unicode.clear();
     if (src->getSize() > 0) {
         EncodingConvert ec;
-        ec.convert(from, kCodePageUtf16Le, src->getString(), static_cast<uint32_t>(src->getSize()), m_unicode);
+        ec.convert(from, kCodePageUtf16Le, src->getString(), static_cast<uint32_t>(src->getSize()),
+                   m_unicode);
     }
     m_unicode.appendByte(0);
     m_unicode.appendByte(0);
@@ -239,8 +240,8 @@ void XString::deriveAnsi() {
         exact = convertTo(kCodePageUtf8, platform::ansiCodePage(), m_utf8.getString(),
                           static_cast<uint32_t>(m_utf8.getSize()), m_ansi);
     } else if (m_unicodeValid) {
-        exact =
-            convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
+        exact = convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(),
+                          textBytes(m_unicode), m_ansi);
     } else {
         clear();
         return;
@@ -254,7 +255,8 @@ void XString::deriveUtf8() {
     // A lossy ANSI form is the last source: the other forms still hold the text.
     if (m_ansiValid && (m_ansiExact != kLossy || !m_unicodeValid)) {
         uint32_t len = static_cast<uint32_t>(m_ansi.getSize());
-        convertTo(platform::ansiCodePage(), kCodePageUtf8, m_ansi.getString(), len, m_utf8, len + len / 16 + 4);
+        convertTo(platform::ansiCodePage(), kCodePageUtf8, m_ansi.getString(), len, m_utf8,
+                  len + len / 16 + 4);
     } else if (m_unicodeValid) {
         convertTo(kCodePageUtf16Le, kCodePageUtf8, m_unicode.getData(), textBytes(m_unicode), m_utf8);
     } else {
@@ -311,8 +313,8 @@ bool XString::isAnsiExact() {
     if (m_ansiExact == kLossy) return false;
     bool exact;
     if (m_unicodeValid) {
-        exact =
-            convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(), textBytes(m_unicode), m_ansi);
+        exact = convertTo(kCodePageUtf16Le, platform::ansiCodePage(), m_unicode.getData(),
+                          textBytes(m_unicode), m_ansi);
     } else if (m_utf8Valid) {
         exact = convertTo(kCodePageUtf8, platform::ansiCodePage(), m_utf8.getString(),
                           static_cast<uint32_t>(m_utf8.getSize()), m_ansi);

@@ -83,7 +83,8 @@ bool convertXmlToUtf8(DataBuffer& data) {
     if (!xmlDeclaredEncoding(p, n, name) || name.equalsIgnoreCase("utf-8")) return true;
     int codePage = codePageFromName(name.getString());
     if (codePage == 0 || codePage == kCodePageUtf8) return true;
-    if (codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be || codePage == kCodePageUtf32Le || codePage == kCodePageUtf32Be) {
+    if (codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be || codePage == kCodePageUtf32Le ||
+        codePage == kCodePageUtf32Be) {
         return true;
     }
     replaceWithConverted(data, codePage);

@@ -94,8 +94,6 @@ inline std::string userName() {
 }
 
 // The entries that follow every failed open.
-inline Entries whereAndWho() {
-    return {"CurrentDir=" + currentDir(), "LoggedOnUser=" + userName()};
-}
+inline Entries whereAndWho() { return {"CurrentDir=" + currentDir(), "LoggedOnUser=" + userName()}; }
 
 }  // namespace filetest

@@ -26,7 +26,9 @@ U16 allUnits(XString& x) {
     return U16(reinterpret_cast<const char16_t*>(x.getUnicode()), n);
 }
 
-std::string bytesOf(const StringBuffer& sb) { return std::string(sb.getString(), static_cast<size_t>(sb.getSize())); }
+std::string bytesOf(const StringBuffer& sb) {
+    return std::string(sb.getString(), static_cast<size_t>(sb.getSize()));
+}
 
 const uint16_t* wide(const U16& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
