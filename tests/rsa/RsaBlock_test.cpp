@@ -2,6 +2,8 @@
 // Multi-block encryption and decryption over the fixed test keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crypto/HashRegistry.h"
 #include "rsa/RsaBlock.h"
 #include "rsa/RsaPrimitive.h"
@@ -204,29 +206,31 @@ TEST(RsaBlock, SwappedByteOrderInsideFourByteGroups) {
     EXPECT_EQ(d.out, msg);
     EXPECT_EQ(d.log.count("info: Byte swapping from big-endian to little-endian"), 2);
     // Read with the other order the first block fails, in the primitive or
-    // in the padding. (OAEP: the v1.5 decoder takes a block that does not
-    // start with zero as one whose leading zero was dropped, and then finds a
-    // separator in a random block more often than not.)
-    Encrypted oaep = encrypt(msg, RsaPadOaep, key, RsaKeyPublic, false);
-    ASSERT_TRUE(oaep.ok);
-    d = decrypt(oaep.out, RsaPadOaep, key, RsaKeyPrivate, false);
-    EXPECT_TRUE(d.ok);
-    d = decrypt(oaep.out, RsaPadOaep, key, RsaKeyPrivate, true);
+    // in the padding: a full-length block must start with zero and carry
+    // type 1 or 2, which a block of the wrong order almost never does.
+    d = decrypt(swapped.out, RsaPadV15, key, RsaKeyPrivate, true);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.out.empty());
 }
 
 TEST(RsaBlock, FailuresKeepTheBlocksBefore) {
     const RsaKey& key = testKey("k1024");
-    // OAEP, whose decoder rejects a spoilt block every time.
-    const Bytes msg = pattern(86 * 2 + 5);
-    Encrypted e = encrypt(msg, RsaPadOaep, key, RsaKeyPublic);
+    const Bytes msg = pattern(117 * 2 + 5);
+    Encrypted e = encrypt(msg, RsaPadV15, key, RsaKeyPublic);
     ASSERT_TRUE(e.ok);
+    // The second block replaced by one that decrypts to 01 ..: a full-length
+    // block without its leading zero, which the decoder rejects every time.
+    Bytes bad = pattern(128);
+    bad[0] = 0x01;
+    DataBuffer spoilt;
+    RecordingLog raw;
+    ASSERT_TRUE(RSA_exptmod(bad.data(), 128, RsaKeyPublic, key, spoilt, raw));
     Bytes ct = e.out;
-    ct[128 + 60] ^= 0x01;  // spoils the second block
-    Encrypted d = decrypt(ct, RsaPadOaep, key, RsaKeyPrivate);
+    std::copy(spoilt.getData(), spoilt.getData() + 128, ct.begin() + 128);
+    Encrypted d = decrypt(ct, RsaPadV15, key, RsaKeyPrivate);
     EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.out, Bytes(msg.begin(), msg.begin() + 86));
+    EXPECT_EQ(d.out, Bytes(msg.begin(), msg.begin() + 117));
+    EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Invalid PKCS v1.5 leading byte"}));
     EXPECT_EQ(d.log.lines.back(), "leave");
 
     // Another key's ciphertext fails in the primitive or in the padding.
@@ -240,7 +244,7 @@ TEST(RsaBlock, FailuresKeepTheBlocksBefore) {
         << err;
 
     // A public key cannot decrypt what was encrypted for the private one.
-    d = decrypt(e.out, RsaPadOaep, publicPart(key), RsaKeyPrivate);
+    d = decrypt(e.out, RsaPadV15, publicPart(key), RsaKeyPrivate);
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.log.errors(), (std::vector<std::string>{"Private key required, but not provided"}));
 }
