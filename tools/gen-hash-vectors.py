@@ -41,8 +41,8 @@ PUBLISHED = {
 }
 
 
-def message(spec):
-    kind, _, rest = spec.partition(":")
+def message(form):
+    kind, _, rest = form.partition(":")
     if kind == "text":
         return rest.encode("ascii")
     if kind == "repeat":
@@ -50,7 +50,7 @@ def message(spec):
         return bytes([int(byte, 16)]) * int(count)
     if kind == "counter":
         return bytes(i % 256 for i in range(int(rest)))
-    raise ValueError(spec)
+    raise ValueError(form)
 
 
 def md2(data):
@@ -72,8 +72,8 @@ def digest(alg, data):
 def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "crypto", "hash_vectors.txt")
-    for (alg, spec), want in PUBLISHED.items():
-        assert digest(alg, message(spec)) == want, (alg, spec)
+    for (alg, form), want in PUBLISHED.items():
+        assert digest(alg, message(form)) == want, (alg, form)
     lines = [
         "# Digest vectors: FIPS 180-2 examples, the RFC 1321 and RFC 1319 suites,",
         "# one million 'a' and padding boundaries. Digests computed by OpenSSL",
@@ -82,8 +82,8 @@ def main():
         "# Messages: text:<ASCII> | repeat:<count>:<hex byte> | counter:<n> (bytes 0,1,2,... mod 256).",
     ]
     for alg in ALGORITHMS:
-        for spec in SUITE:
-            lines.append("%s\t%s\t%s" % (alg, spec, digest(alg, message(spec))))
+        for form in SUITE:
+            lines.append("%s\t%s\t%s" % (alg, form, digest(alg, message(form))))
     with open(target, "w") as f:
         f.write("\n".join(lines) + "\n")
     return 0

@@ -25,7 +25,7 @@ using Bytes = std::vector<unsigned char>;
 
 struct Vector {
     std::string alg;
-    std::string spec;
+    std::string form;
     Bytes message;
     std::string digestHex;
 };
@@ -50,10 +50,10 @@ int32_t idForName(const std::string& alg) {
     return 0;
 }
 
-bool parseMessage(const std::string& spec, Bytes& out) {
-    const size_t colon = spec.find(':');
+bool parseMessage(const std::string& form, Bytes& out) {
+    const size_t colon = form.find(':');
     if (colon == std::string::npos) return false;
-    const std::string kind = spec.substr(0, colon), rest = spec.substr(colon + 1);
+    const std::string kind = form.substr(0, colon), rest = form.substr(colon + 1);
     out.clear();
     if (kind == "text") {
         out.assign(rest.begin(), rest.end());
@@ -81,11 +81,11 @@ const std::vector<Vector>& vectors() {
             std::istringstream fields(line);
             Vector vec;
             std::string extra;
-            EXPECT_TRUE(std::getline(fields, vec.alg, '\t') && std::getline(fields, vec.spec, '\t') &&
+            EXPECT_TRUE(std::getline(fields, vec.alg, '\t') && std::getline(fields, vec.form, '\t') &&
                         std::getline(fields, vec.digestHex, '\t') && !std::getline(fields, extra, '\t'))
                 << "bad line: " << line;
             EXPECT_NE(idForName(vec.alg), 0) << "unknown algorithm: " << line;
-            EXPECT_TRUE(parseMessage(vec.spec, vec.message)) << "unknown message form: " << line;
+            EXPECT_TRUE(parseMessage(vec.form, vec.message)) << "unknown message form: " << line;
             v.push_back(vec);
         }
         EXPECT_GT(v.size(), 100u);
@@ -154,11 +154,11 @@ TEST_P(HashPath, PublishedVectorsOneShotAndIncremental) {
         const int32_t id = idForName(v.alg);
         DataBuffer out;
         ASSERT_TRUE(hashDigest(v.message.data(), v.message.size(), id, out));
-        EXPECT_EQ(toHex(out.getData(), out.getSize()), v.digestHex) << v.alg << " " << v.spec;
+        EXPECT_EQ(toHex(out.getData(), out.getSize()), v.digestHex) << v.alg << " " << v.form;
         // Odd piece sizes put the block boundaries inside additions.
         for (size_t chunk : {size_t(1), size_t(7), size_t(63), size_t(129)}) {
             if (v.message.size() > 4096 && chunk < 63) continue;
-            EXPECT_EQ(incremental(id, v.message, chunk), v.digestHex) << v.alg << " " << v.spec << " chunk " << chunk;
+            EXPECT_EQ(incremental(id, v.message, chunk), v.digestHex) << v.alg << " " << v.form << " chunk " << chunk;
         }
     }
 }
