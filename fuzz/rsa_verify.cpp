@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool ok = verify(sig, digest, padding, hashId, saltLen, valid);
     if (!changed) FUZZ_CHECK(ok && valid);
-    // The v1.5 decoder does not examine the block-type byte.
-    if (changed && !(padding == RsaPadV15 && at % k == 1)) FUZZ_CHECK(!valid);
+    // The v1.5 decoder takes block type 1 or 2 alike; any other type byte fails.
+    const bool otherKnownType = padding == RsaPadV15 && at % k == 1 && (0x01 ^ delta) == 0x02;
+    if (changed && !otherKnownType) FUZZ_CHECK(!valid);
     return 0;
 }
