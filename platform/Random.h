@@ -13,4 +13,8 @@ namespace platform {
 // or behave normally again (false), so tests can show that callers fail too.
 void failSystemRandomForTesting(bool fail);
 
+// osRandom is the operating system's side of systemRandom (platform/posix,
+// platform/win32): fills exactly |count| > 0 bytes or returns false.
+[[nodiscard]] bool osRandom(unsigned char* p, size_t count);
+
 }  // namespace platform

@@ -3,21 +3,11 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <atomic>
 #include <cstdint>
 
 namespace platform {
 
-namespace {
-std::atomic<bool> g_failForTesting{false};
-}
-
-void failSystemRandomForTesting(bool fail) { g_failForTesting.store(fail); }
-
-bool systemRandom(void* out, size_t count) {
-    if (count == 0) return true;
-    if (out == nullptr || g_failForTesting.load(std::memory_order_relaxed)) return false;
-    auto* p = static_cast<unsigned char*>(out);
+bool osRandom(unsigned char* p, size_t count) {
     // One call takes at most a ULONG's worth of bytes.
     while (count > 0) {
         const ULONG chunk = count > 0x40000000u ? 0x40000000u : static_cast<ULONG>(count);
