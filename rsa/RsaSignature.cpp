@@ -156,6 +156,37 @@ bool RSA_verifyExptmod(const unsigned char* sig, uint32_t sigLen, const RsaKey& 
     return true;
 }
 
+namespace {
+
+// reversedBlockVerifiesPss: when |block| (from the bytes as given) does not
+// verify but the reversed bytes do, replaces |block| with the reversed one's
+// block and answers true. Both attempts are quiet: the caller logs the outcome.
+bool reversedBlockVerifiesPss(const unsigned char* sig, uint32_t sigLen, const unsigned char* digest,
+                              uint32_t digestLen, int saltLen, int32_t hashId, int bits, const RsaKey& key,
+                              int which, DataBuffer& block) {
+    LogNull quiet;
+    bool valid = false;
+    if (PKCS1_verifyPss(digest, digestLen, block.getData(), block.getSize(), saltLen, hashId, bits, valid, quiet) &&
+        valid) {
+        return false;
+    }
+    DataBuffer flipped;
+    reversedCopy(sig, sigLen, flipped);
+    DataBuffer other;
+    bool again = false;
+    if (!RSA_verifyExptmod(flipped.getData(), flipped.getSize(), key, which, other, quiet, again)) return false;
+    valid = false;
+    if (!PKCS1_verifyPss(digest, digestLen, other.getData(), other.getSize(), saltLen, hashId, bits, valid, quiet) ||
+        !valid) {
+        return false;
+    }
+    block.clear();
+    block.append(other);
+    return true;
+}
+
+}  // namespace
+
 bool RSA_verify(const unsigned char* sig, uint32_t sigLen, const unsigned char* digest, uint32_t digestLen,
                 int padding, int32_t hashId, int saltLen, bool& valid, const RsaKey& key, int which,
                 LogBase& log) {
@@ -184,7 +215,12 @@ bool RSA_verify(const unsigned char* sig, uint32_t sigLen, const unsigned char* 
     DataBuffer flipped;
 
     if (padding == RsaPadPss) {
-        if (block.getData()[block.getSize() - 1] != 0xBC) {
+        if (block.getData()[block.getSize() - 1] == 0xBC && !reversed &&
+            reversedBlockVerifiesPss(sig, sigLen, digest, digestLen, saltLen, hashId, bits, key, which, block)) {
+            // A reversed signature's block ends in 0xBC by chance once in 256
+            // tries; without this the byte-order retry below would never run.
+            log.LogInfo("Reversing signature bytes...");
+        } else if (block.getData()[block.getSize() - 1] != 0xBC) {
             log.LogInfo("Reversing signature bytes...");
             reversedCopy(sig, sigLen, flipped);
             if (!RSA_verifyExptmod(flipped.getData(), flipped.getSize(), key, which, block, log, reversed)) {

@@ -261,6 +261,28 @@ TEST(RsaVerify, ReversedSignatures) {
     }
 }
 
+// A reversed PSS signature below N whose block happens to end in 0xBC (once
+// in 256) must still reach the byte-order retry instead of failing.
+TEST(RsaVerify, ReversedPssWhoseBlockEndsInBc) {
+    const RsaKey& key = testKey("k1024");
+    int found = 0;
+    for (int i = 0; i < 20000 && found < 2; ++i) {
+        const Bytes digest = digestOf("chance " + std::to_string(i), kHashSha256);
+        const Bytes sig = sign(digest, RsaPadPss, kHashSha256, key).sig;
+        const Bytes rev = reversed(sig);
+        if (!belowModulus(rev, key) || publicOp(rev, key).back() != 0xBC) continue;
+        ++found;
+        SCOPED_TRACE(i);
+        Verdict v = verify(rev, digest, RsaPadPss, kHashSha256, key);
+        EXPECT_TRUE(v.ok && v.valid) << v.log.text();
+        EXPECT_TRUE(v.log.has("info: Reversing signature bytes...")) << v.log.text();
+        // A different digest still fails, with the verdict of the bytes as given.
+        Verdict wrong = verify(rev, digestOf("other", kHashSha256), RsaPadPss, kHashSha256, key);
+        EXPECT_FALSE(wrong.ok && wrong.valid) << wrong.log.text();
+    }
+    EXPECT_EQ(found, 2);
+}
+
 TEST(RsaVerify, ExptmodRetriesReversedBytes) {
     const RsaKey& key = testKey("k1024");
     // A signature that reads as a value above N only one way round.
